@@ -1,0 +1,85 @@
+#include "app/AppMain_win.h"
+
+#include "app/AppState_win.h"
+#include "app/CommandLine.h"
+#include "app/MainWndProc_win.h"
+#include "app/RunControl_win.h"
+#include "sfv/FileList_win.h"
+
+namespace {
+
+void RegisterMainClass() {
+    app.wndClass.cbSize = sizeof(WNDCLASSEXA);
+    app.wndClass.style = CS_HREDRAW | CS_VREDRAW;
+    app.wndClass.lpfnWndProc = MainWndProc;
+    app.wndClass.cbClsExtra = 0;
+    app.wndClass.cbWndExtra = DLGWINDOWEXTRA;
+    app.wndClass.hInstance = app.instance;
+    app.wndClass.hIcon = LoadIconA(app.instance, MAKEINTRESOURCEA(IDI_MAIN));
+    app.wndClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+    app.wndClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    app.wndClass.lpszMenuName = MAKEINTRESOURCEA(IDR_MAINMENU);
+    app.wndClass.lpszClassName = "DLGCLASS";
+    app.wndClass.hIconSm = nullptr;
+    RegisterClassExA(&app.wndClass);
+}
+
+void DisableAtStartUp(HWND button, UINT menuItem) {
+    SendEnableControl(button, FALSE);
+    EnableMenuItem(app.mainMenu, menuItem, MF_GRAYED);
+}
+
+} // namespace
+
+DWORD GetLastArgument() {
+    return static_cast<DWORD>(
+        zavrik::GetLastArgumentFrom(app.commandLine ? app.commandLine : "", app.sfvPath,
+                                    sizeof app.sfvPath));
+}
+
+void InitControls() {
+    InitFileListColumns();
+    app.pathEdit = GetDlgItem(app.mainWindow, IDC_SFVPATH);
+    app.mainMenu = GetMenu(app.mainWindow);
+    app.checkButton = GetDlgItem(app.mainWindow, IDC_CHECK);
+    DisableAtStartUp(app.checkButton, IDM_CHECKSFV);
+    app.makeButton = GetDlgItem(app.mainWindow, IDC_MAKE);
+    DisableAtStartUp(app.makeButton, IDM_MAKESFV);
+    app.browseButton = GetDlgItem(app.mainWindow, IDC_BROWSE);
+    app.progressBar = GetDlgItem(app.mainWindow, IDC_PROGRESS);
+    app.summaryCheck = GetDlgItem(app.mainWindow, IDC_SUMMARY);
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
+    if (GetLastArgument() != 0) {
+        SetDlgItemTextA(app.mainWindow, IDC_SFVPATH, app.sfvPath);
+        SendMessageA(app.pathEdit, EM_LIMITTEXT, 256, 0);
+    }
+}
+
+HWND CreateMainWindow(HINSTANCE instance, char* commandLine) {
+    app.instance = instance;
+    app.commandLine = commandLine;
+    RegisterMainClass();
+    InitCommonControls();
+    app.mainWindow = CreateDialogParamA(app.instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
+                                        nullptr, 0);
+    ShowWindow(app.mainWindow, SW_SHOWNORMAL);
+    UpdateWindow(app.mainWindow);
+    InitControls();
+    return app.mainWindow;
+}
+
+void RunMessageLoop() {
+    while (GetMessageA(&app.loopMessage, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageA(app.mainWindow, &app.loopMessage)) {
+            TranslateMessage(&app.loopMessage);
+            DispatchMessageA(&app.loopMessage);
+        }
+    }
+}
+
+void AppMain() {
+    ResetAppState();
+    CreateMainWindow(GetModuleHandleA(nullptr), GetCommandLineA());
+    RunMessageLoop();
+    ExitProcess(0);
+}

@@ -1,0 +1,21 @@
+// Start-up: the window class, the main window and its controls, the loop.
+#pragma once
+
+#include <windows.h>
+
+// Registers the class, creates and shows the main window and gives its controls
+// their first state; commandLine's last argument goes into the path box.
+// Apart from the loop so that tests create the real window in their own process.
+HWND CreateMainWindow(HINSTANCE instance, char* commandLine);
+
+// Looks up the controls and sets their first state.
+void InitControls();
+
+// Copies the last command-line argument into sfvPath; returns its length, 0 for none.
+DWORD GetLastArgument();
+
+// Runs the message loop until the quit message arrives.
+void RunMessageLoop();
+
+// The program: window, loop, and exit code 0 whatever happened.
+[[noreturn]] void AppMain();

@@ -1,0 +1,124 @@
+#include "app/MainWndProc_win.h"
+
+#include "app/AppState_win.h"
+#include "app/Clock_win.h"
+#include "app/RunControl_win.h"
+#include "app/StatusBar_win.h"
+#include "sfv/AddFiles_win.h"
+#include "sfv/FileList_win.h"
+#include "sfv/Loader_win.h"
+#include "sfv/SfvFormat.h"
+#include "shell/Associate_win.h"
+
+#define ZAVRIK_WEB_ADDRESS "https://zavrik.example.org/"
+
+const char kAboutText[] = "Zavrik v1.0\n"
+                          "Calculates 32-bit checksums.\n"
+                          "\n"
+                          "Dec 22 2026\n"
+                          "Author: The Zavrik developers\n"
+                          "zavrik@example.org\n" ZAVRIK_WEB_ADDRESS "\n"
+                          "\n"
+                          "Please email bugs/suggestions.";
+
+static_assert(zavrik::kWebAddress == ZAVRIK_WEB_ADDRESS,
+              "the About box and the SFV header share one web address");
+
+namespace {
+
+// Description/pattern pairs, closed by an empty string.
+const char kSfvFilter[] = "SFV Files (*.sfv)\0*.sfv\0All Files (*.*)\0*.*\0";
+
+void OnAbout(HWND hwnd) {
+    MessageBoxA(hwnd, kAboutText, "About", MB_OK | MB_ICONINFORMATION);
+}
+
+void OnOpenSfv(HWND hwnd) {
+    app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    app.openFileName.hwndOwner = hwnd;
+    app.openFileName.hInstance = app.instance;
+    app.openFileName.lpstrFilter = kSfvFilter;
+    app.openFileName.lpstrFile = app.sfvPath;
+    app.openFileName.nMaxFile = sizeof app.sfvPath;
+    app.openFileName.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (GetOpenFileNameA(&app.openFileName)) {
+        SetDlgItemTextA(hwnd, IDC_SFVPATH, app.sfvPath);
+    }
+}
+
+void OnClearList(HWND hwnd) {
+    ListDeleteAll();
+    SendEnableControl(app.checkButton, FALSE);
+    SendEnableControl(app.makeButton, FALSE);
+    EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_GRAYED);
+    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_GRAYED);
+    SetDlgItemTextA(hwnd, IDC_SFVPATH, " ");
+}
+
+void RunMenuCommand(HWND hwnd, UINT id) {
+    switch (id) {
+    case IDM_CHECKSFV: OnCheckCommand(); break;
+    case IDM_MAKESFV: OnMakeCommand(hwnd); break;
+    case IDM_EXIT: DestroyWindow(hwnd); break;
+    case IDM_ABOUT: OnAbout(hwnd); break;
+    case IDM_ADDFILES: OnAddFilesCommand(hwnd); break;
+    case IDM_OPENSFV: OnOpenSfv(hwnd); break;
+    case IDM_CLEARLIST: OnClearList(hwnd); break;
+    case IDM_ASSOCIATE: AssociateSfvFiles(); break;
+    default: break;
+    }
+}
+
+// A button click is re-sent as the menu command it stands for.
+void ResendButtonClick(HWND hwnd, UINT id) {
+    UINT command = 0;
+    switch (id) {
+    case IDC_BROWSE: command = IDM_OPENSFV; break;
+    case IDC_CHECK: command = IDM_CHECKSFV; break;
+    case IDC_MAKE: command = IDM_MAKESFV; break;
+    default: return;
+    }
+    SendMessageA(hwnd, WM_COMMAND, command, 0);
+}
+
+LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (lParam == 0) {
+        RunMenuCommand(hwnd, id);
+        return 0;
+    }
+    if (code == EN_UPDATE && id == IDC_SFVPATH) {
+        StartSfvLoad(hwnd);
+        return 0;
+    }
+    if (code == BN_CLICKED) {
+        ResendButtonClick(hwnd, id);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE: CreateMainStatusBar(hwnd); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == IDT_CLOCK) {
+            OnClockTick();
+        }
+        return 0;
+    case UM_ENABLECONTROL:
+        EnableWindow(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
+        return 0;
+    case UM_FILLENTRY: return OnFillEntry(wParam, lParam);
+    case WM_NEXTDLGCTL:
+        // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
+        // dialog manager moves the focus along the template's tab stops.
+        return DefDlgProcA(hwnd, message, wParam, lParam);
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,65 @@
+# Shared pieces of the Wine runner; sourced, not run. Everything it starts it
+# records, so that it can end exactly that and nothing else.
+
+zavrik_wine_env() {
+    export WINEPREFIX="$1"
+    export WINEDEBUG=-all
+    export WINEARCH=win32
+    # No Mono/Gecko prompts, no menu entries or associations on the host desktop.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+}
+
+# Makes the prefix once; a lock keeps parallel runners from making it twice.
+zavrik_wine_ensure_prefix() {
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/.zavrik-ready" ]; then
+            rm -rf "$WINEPREFIX"
+            local log="$WINEPREFIX.log"
+            wineboot -i >"$log" 2>&1 </dev/null
+            # Without a window manager every hidden window costs a 2 s wait in
+            # the X11 driver unless windows are unmanaged.
+            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1 </dev/null
+            wineserver -w
+            touch "$WINEPREFIX/.zavrik-ready"
+        fi
+    ) 9>"$WINEPREFIX.lock"
+}
+
+# Starts a virtual display when none is set; sets ZAVRIK_XVFB_PID when it did.
+zavrik_wine_start_display() {
+    ZAVRIK_XVFB_PID=""
+    if [ -n "${DISPLAY:-}" ]; then return 0; fi
+    local fifo
+    fifo="$(mktemp -u)"
+    mkfifo "$fifo"
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fifo" >/dev/null 2>&1 </dev/null &
+    ZAVRIK_XVFB_PID=$!
+    local number
+    read -r number <"$fifo"
+    rm -f "$fifo"
+    export DISPLAY=":$number"
+}
+
+zavrik_wine_stop_display() {
+    if [ -n "${ZAVRIK_XVFB_PID:-}" ]; then
+        kill "$ZAVRIK_XVFB_PID" 2>/dev/null || true
+        wait "$ZAVRIK_XVFB_PID" 2>/dev/null || true
+        ZAVRIK_XVFB_PID=""
+    fi
+}
+
+# A persistent wineserver whose output goes to a file, so no test runner ever
+# waits on a pipe that Wine's background processes hold open.
+zavrik_wine_start_server() {
+    wineserver -p >"$WINEPREFIX.server.log" 2>&1 </dev/null
+    # Boot the prefix's background processes now, with their handles on a file.
+    wine cmd /c exit >>"$WINEPREFIX.server.log" 2>&1 </dev/null || true
+}
+
+zavrik_wine_stop_server() {
+    # WINEPREFIX is set, so this ends only this prefix's server.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+}

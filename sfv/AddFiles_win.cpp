@@ -1,0 +1,109 @@
+#include "sfv/AddFiles_win.h"
+
+#include "app/AppState_win.h"
+#include "app/RunControl_win.h"
+#include "sfv/FileList_win.h"
+
+#include <cstring>
+
+namespace {
+
+// What the thread receives and frees: the dialog's buffer and where its names begin.
+struct Selection {
+    char* buffer;
+    WORD nameOffset;
+    LONG generation;
+};
+
+uint64_t SizeOfNamedFile(const char* name) {
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    CloseHandle(file);
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+void FreeSelection(Selection* selection) {
+    GlobalFree(selection->buffer);
+    GlobalFree(selection);
+}
+
+// Lists the names; returns how many, or -1 when a newer fill took over.
+int ListSelectedNames(Selection& selection) {
+    int count = 0;
+    for (char* name = selection.buffer + selection.nameOffset; *name != '\0';
+         name += std::strlen(name) + 1) {
+        app.totalBytes += SizeOfNamedFile(name);
+        FillEntry entry{count, name, nullptr};
+        if (!FillAppend(selection.generation, entry)) {
+            return -1;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void RunAddFiles(Selection& selection) {
+    ListDeleteAll();
+    ListSetTextColor(kListBlue);
+    SetCurrentDirectoryA(selection.buffer);
+    app.overallBytesDone = 0;
+    app.totalBytes = 0;
+    const int count = ListSelectedNames(selection);
+    if (count < 0) {
+        return;
+    }
+    app.entryCount = count;
+    SendEnableControl(app.makeButton, TRUE);
+    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_BYCOMMAND | MF_ENABLED);
+}
+
+} // namespace
+
+void OnAddFilesCommand(HWND window) {
+    app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    app.openFileName.hwndOwner = window;
+    app.openFileName.hInstance = app.instance;
+    app.openFileName.lpstrFilter = nullptr;
+    auto* buffer = static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kSelectionBufferSize));
+    if (buffer == nullptr) {
+        return;
+    }
+    app.openFileName.lpstrFile = buffer;
+    app.openFileName.nMaxFile = kSelectionBufferSize;
+    app.openFileName.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
+                             OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
+    auto* selection =
+        static_cast<Selection*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(Selection)));
+    if (selection == nullptr || !GetOpenFileNameA(&app.openFileName)) {
+        GlobalFree(buffer);
+        if (selection != nullptr) {
+            GlobalFree(selection);
+        }
+        return;
+    }
+    selection->buffer = buffer;
+    selection->nameOffset = app.openFileName.nFileOffset;
+    selection->generation = BeginListFill();
+    HANDLE thread = CreateThread(nullptr, 0, AddFilesThread, selection, 0, &app.threadId);
+    if (thread == nullptr) {
+        FreeSelection(selection);
+        return;
+    }
+    CloseHandle(thread);
+}
+
+DWORD WINAPI AddFilesThread(LPVOID parameter) {
+    auto* selection = static_cast<Selection*>(parameter);
+    EnterFillLock();
+    if (IsCurrentFill(selection->generation)) {
+        RunAddFiles(*selection);
+    }
+    LeaveFillLock();
+    FreeSelection(selection);
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include "sfv/FileList_win.h"
+
+#include "app/AppState_win.h"
+
+namespace {
+
+struct ColumnSpec {
+    const char* caption;
+    int width;
+    int format;
+};
+
+constexpr ColumnSpec kColumns[4] = {
+    {"File", 109, LVCFMT_LEFT},
+    {"Listed CRC", 80, LVCFMT_CENTER},
+    {"Actual CRC", 80, LVCFMT_CENTER},
+    {"Status", 50, LVCFMT_CENTER},
+};
+
+LRESULT SendToList(UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessageA(app.fileList, message, wParam, lParam);
+}
+
+LPARAM SharedRecord() { return reinterpret_cast<LPARAM>(&app.itemInfo); }
+
+} // namespace
+
+void InitFileListColumns() {
+    app.fileList = GetDlgItem(app.mainWindow, IDC_FILELIST);
+    app.columnInfo.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    for (int index = 0; index < 4; ++index) {
+        app.columnInfo.fmt = kColumns[index].format;
+        app.columnInfo.cx = kColumns[index].width;
+        app.columnInfo.pszText = const_cast<char*>(kColumns[index].caption);
+        SendToList(LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&app.columnInfo));
+    }
+}
+
+void ListDeleteAll() { SendToList(LVM_DELETEALLITEMS, 0, 0); }
+
+void ListSetTextColor(COLORREF colour) { SendToList(LVM_SETTEXTCOLOR, 0, colour); }
+
+void ListAppendName(LVITEMA& record, int index, char* name) {
+    record.mask = LVIF_TEXT;
+    record.iItem = index;
+    record.iSubItem = 0;
+    record.pszText = name;
+    SendToList(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&record));
+}
+
+void ListSetText(int index, int column, const char* text) {
+    app.itemInfo.mask = LVIF_TEXT;
+    app.itemInfo.iItem = index;
+    app.itemInfo.iSubItem = column;
+    app.itemInfo.pszText = const_cast<char*>(text);
+    SendToList(LVM_SETITEMA, 0, SharedRecord());
+}
+
+BOOL ListGetName(int index) {
+    app.itemInfo.mask = LVIF_TEXT;
+    app.itemInfo.iItem = index;
+    app.itemInfo.iSubItem = 0;
+    app.itemInfo.pszText = app.itemName;
+    app.itemInfo.cchTextMax = sizeof app.itemName;
+    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
+}
+
+BOOL ListGetNameAndState(int index) {
+    app.itemInfo.mask = LVIF_TEXT | LVIF_STATE;
+    app.itemInfo.iItem = index;
+    app.itemInfo.iSubItem = 0;
+    app.itemInfo.pszText = app.itemName;
+    app.itemInfo.cchTextMax = sizeof app.itemName;
+    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
+}
+
+BOOL ListGetListedCrc(int index) {
+    app.itemInfo.iItem = index;
+    app.itemInfo.iSubItem = kColumnListedCrc;
+    app.itemInfo.pszText = app.listedCrc;
+    app.itemInfo.cchTextMax = sizeof app.listedCrc;
+    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
+}
+
+void ListRedrawAll() { SendToList(LVM_REDRAWITEMS, 0, app.entryCount); }
+
+void ListEnsureVisible(int index) { SendToList(LVM_ENSUREVISIBLE, index, 0); }
+
+int ListCount() { return static_cast<int>(SendToList(LVM_GETITEMCOUNT, 0, 0)); }
+
+int ListSelectedCount() { return static_cast<int>(SendToList(LVM_GETSELECTEDCOUNT, 0, 0)); }
+
+namespace {
+
+struct FillLock {
+    CRITICAL_SECTION section;
+    FillLock() { InitializeCriticalSection(&section); }
+};
+
+FillLock fillLock;
+volatile LONG fillGeneration = 0;
+
+} // namespace
+
+LONG BeginListFill() { return InterlockedIncrement(&fillGeneration); }
+
+bool IsCurrentFill(LONG generation) {
+    return InterlockedCompareExchange(&fillGeneration, 0, 0) == generation;
+}
+
+void EnterFillLock() { EnterCriticalSection(&fillLock.section); }
+
+void LeaveFillLock() { LeaveCriticalSection(&fillLock.section); }
+
+bool FillAppend(LONG generation, FillEntry& entry) {
+    return SendMessageA(app.mainWindow, UM_FILLENTRY, static_cast<WPARAM>(generation),
+                        reinterpret_cast<LPARAM>(&entry)) != 0;
+}
+
+LRESULT OnFillEntry(WPARAM generation, LPARAM lParam) {
+    if (!IsCurrentFill(static_cast<LONG>(generation))) {
+        return 0;
+    }
+    auto& entry = *reinterpret_cast<FillEntry*>(lParam);
+    LVITEMA record{};
+    ListAppendName(record, entry.index, entry.name);
+    if (entry.listedCrc != nullptr) {
+        record.iSubItem = kColumnListedCrc;
+        record.pszText = entry.listedCrc;
+        SendMessageA(app.fileList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&record));
+    }
+    return 1;
+}

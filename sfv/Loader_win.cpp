@@ -1,0 +1,161 @@
+#include "sfv/Loader_win.h"
+
+#include "app/AppState_win.h"
+#include "app/RunControl_win.h"
+#include "app/StatusBar_win.h"
+#include "sfv/FileList_win.h"
+#include "sfv/SfvFormat.h"
+
+#include <cstring>
+
+namespace {
+
+// What one load owns from its start to its end; the thread frees it.
+struct LoadJob {
+    HANDLE file;
+    LONG generation;
+};
+
+uint64_t SizeOfOpenFile(HANDLE file) {
+    DWORD high = 0;
+    DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        return 0;
+    }
+    return (static_cast<uint64_t>(high) << 32) | low;
+}
+
+uint64_t SizeOfListedFile(const char* name) {
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    uint64_t size = SizeOfOpenFile(file);
+    CloseHandle(file);
+    return size;
+}
+
+// Reads the whole file in one read; a text that cannot be read counts as empty.
+DWORD ReadWholeFile(HANDLE file) {
+    app.fileSize = SizeOfOpenFile(file);
+    app.transferCount = 0;
+    if (app.fileSize >= 0x7FFFFFFF) {
+        return 0; // too large to hold in one block of this 32-bit process
+    }
+    const DWORD size = static_cast<DWORD>(app.fileSize);
+    app.sfvText = static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size ? size : 1));
+    if (app.sfvText == nullptr) {
+        return 0;
+    }
+    if (!ReadFile(file, app.sfvText, size, &app.transferCount, nullptr)) {
+        app.transferCount = 0;
+    }
+    return app.transferCount;
+}
+
+struct ParseState {
+    LONG generation;
+    int inserted;
+    bool superseded;
+};
+
+void CopyTerminated(char* out, std::size_t capacity, std::string_view text) {
+    const std::size_t n = text.size() < capacity ? text.size() : capacity - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+void ListParsedEntry(ParseState& state, const zavrik::SfvEntry& entry) {
+    if (state.superseded) {
+        return;
+    }
+    CopyTerminated(app.itemName, sizeof app.itemName, entry.name);
+    CopyTerminated(app.listedCrc, sizeof app.listedCrc, entry.crcText);
+    FillEntry fill{state.inserted, app.itemName, app.listedCrc};
+    if (!FillAppend(state.generation, fill)) {
+        state.superseded = true;
+        return;
+    }
+    ++state.inserted;
+    app.totalBytes += SizeOfListedFile(app.itemName);
+}
+
+void EndAcceptedLoad(int inserted) {
+    app.entryCount = inserted;
+    SendEnableControl(app.checkButton, TRUE);
+    SendEnableControl(app.makeButton, TRUE);
+    EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_BYCOMMAND | MF_ENABLED);
+    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_BYCOMMAND | MF_ENABLED);
+    SetStatusText(kStatusActivityPart, "Idle");
+}
+
+void EndRefusedLoad() {
+    ListDeleteAll();
+    MessageBoxA(nullptr, "Invalid SFV Format!", "Error", MB_OK);
+    SetStatusText(kStatusActivityPart, "Idle");
+}
+
+void RunLoad(LoadJob& job) {
+    ListDeleteAll();
+    ListSetTextColor(kListBlue);
+    SetStatusText(kStatusActivityPart, "Listing Files...");
+    const DWORD length = ReadWholeFile(job.file);
+    CloseHandle(job.file);
+    app.totalBytes = 0;
+    ParseState state{job.generation, 0, false};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(app.sfvText);
+    const auto verdict = zavrik::ParseSfvText(
+        {bytes, bytes ? length : 0},
+        [&state](const zavrik::SfvEntry& entry) { ListParsedEntry(state, entry); });
+    if (!state.superseded && IsCurrentFill(job.generation)) {
+        if (verdict == zavrik::SfvVerdict::Accepted) {
+            EndAcceptedLoad(state.inserted);
+        } else {
+            EndRefusedLoad();
+        }
+    }
+    if (app.sfvText != nullptr) {
+        GlobalFree(app.sfvText);
+        app.sfvText = nullptr;
+    }
+}
+
+} // namespace
+
+void StartSfvLoad(HWND window) {
+    GetDlgItemTextA(window, IDC_SFVPATH, app.sfvPath, 255);
+    HANDLE file = CreateFileA(app.sfvPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    auto* job = static_cast<LoadJob*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadJob)));
+    if (job == nullptr) {
+        CloseHandle(file);
+        return;
+    }
+    app.sfvFile = file;
+    job->file = file;
+    job->generation = BeginListFill();
+    HANDLE thread = CreateThread(nullptr, 0, LoadSfvThread, job, 0, &app.threadId);
+    if (thread == nullptr) {
+        CloseHandle(file);
+        GlobalFree(job);
+        return;
+    }
+    CloseHandle(thread);
+}
+
+DWORD WINAPI LoadSfvThread(LPVOID parameter) {
+    auto* job = static_cast<LoadJob*>(parameter);
+    EnterFillLock();
+    if (IsCurrentFill(job->generation)) {
+        RunLoad(*job);
+    } else {
+        CloseHandle(job->file); // superseded before it began
+    }
+    LeaveFillLock();
+    GlobalFree(job);
+    return 0;
+}

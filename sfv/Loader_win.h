@@ -1,0 +1,10 @@
+// Loading an SFV file into the list: the start on the interface thread at
+// every update of the path box, and the worker that reads and parses.
+#pragma once
+
+#include <windows.h>
+
+// Reads the path box into sfvPath; when the path opens, starts LoadSfvThread.
+void StartSfvLoad(HWND window);
+
+DWORD WINAPI LoadSfvThread(LPVOID job);

@@ -1,0 +1,127 @@
+#include "sfv/Verify_win.h"
+
+#include "app/AppState_win.h"
+#include "app/Clock_win.h"
+#include "app/RunControl_win.h"
+#include "app/StatusBar_win.h"
+#include "crc/FileCrc_win.h"
+#include "sfv/CrcMatch.h"
+#include "sfv/FileList_win.h"
+#include "sfv/SfvFormat.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void StartCheckRun() {
+    StartRunClock();
+    SetControlsIdle(0);
+    ListRedrawAll();
+    SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
+    SetStatusText(kStatusActivityPart, "Building CRC Table...");
+    BuildCrcTable();
+    ListSetTextColor(kListBlue);
+    app.goodCount = 0;
+    app.badCount = 0;
+    app.lostCount = 0;
+    ChangeToSfvFolder(app.sfvPath);
+    app.overallBytesDone = 0;
+    app.itemInfo.stateMask = LVIS_SELECTED;
+}
+
+void MarkFailed(int32_t& tally) {
+    ListSetTextColor(kListRed);
+    ListRedrawAll();
+    ++tally;
+}
+
+const char* JudgeEntry() {
+    if (app.fileMissing == 1) {
+        MarkFailed(app.lostCount);
+        return "lost";
+    }
+    if (zavrik::CrcTextMatches(app.listedCrc, app.actualCrc)) {
+        ++app.goodCount;
+        return "good";
+    }
+    MarkFailed(app.badCount);
+    return "bad!";
+}
+
+void ShowCheckSummary() {
+    std::snprintf(app.lineText, sizeof app.lineText,
+                  "%3i file(s) Good\n%3i file(s) Bad\n%3i file(s) Lost", app.goodCount,
+                  app.badCount, app.lostCount);
+    MessageBoxA(app.mainWindow, app.lineText, "Summary", MB_OK | MB_ICONINFORMATION);
+}
+
+void EndCheckRun() {
+    app.runActive = 0;
+    if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        ShowCheckSummary();
+    }
+    SetControlsIdle(1);
+    SetStatusText(kStatusActivityPart, "Idle");
+    FreeCrcTable();
+}
+
+// Checks the entries; returns when the count is done, an entry is missing or
+// the run is aborted.
+void CheckEntries() {
+    int index = 0;
+    int remaining = app.checkCount;
+    for (;; ++index) {
+        app.fileMissing = 0;
+        if (!ListGetNameAndState(index)) {
+            return;
+        }
+        if (app.checkAll == 0 && app.itemInfo.state != LVIS_SELECTED) {
+            continue;
+        }
+        std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...",
+                      app.itemName);
+        SetStatusText(kStatusActivityPart, app.statusText);
+        if (!ListGetListedCrc(index)) {
+            return;
+        }
+        const uint32_t crc = ComputeFileCrc();
+        if (app.runActive == 0) {
+            return;
+        }
+        zavrik::FormatCrcText(app.actualCrc, crc);
+        ListSetText(index, kColumnActualCrc, app.actualCrc);
+        ListSetText(index, kColumnStatus, JudgeEntry());
+        ListEnsureVisible(index);
+        if (--remaining == 0) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void ChangeToSfvFolder(const char* path) {
+    const std::size_t length = std::strlen(path);
+    for (std::size_t k = length; k-- > 1;) {
+        if (path[k] == '\\') {
+            const std::size_t n = k < sizeof app.itemName ? k : sizeof app.itemName - 1;
+            std::memcpy(app.itemName, path, n);
+            app.itemName[n] = '\0';
+            SetCurrentDirectoryA(app.itemName);
+            return;
+        }
+    }
+}
+
+DWORD WINAPI CheckThread(LPVOID) {
+    EnterFillLock(); // a load still filling the list ends first
+    if (app.checkAll == 1) {
+        app.checkCount = app.entryCount; // as the load that just ended recorded it
+    }
+    StartCheckRun();
+    CheckEntries();
+    EndCheckRun();
+    LeaveFillLock();
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include "GuiHarness.h"
+
+#include "app/AppMain_win.h"
+#include "app/AppState_win.h"
+
+#include <algorithm>
+#include <cstdio>
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                continue;
+            }
+            if (app.mainWindow == nullptr || !IsDialogMessageA(app.mainWindow, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+        if (done()) {
+            return true;
+        }
+        if (GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+HWND OpenMainWindow(const char* commandLine) {
+    ResetAppState();
+    static char line[1024];
+    std::snprintf(line, sizeof line, "%s", commandLine);
+    HWND window = CreateMainWindow(GetModuleHandleA(nullptr), line);
+    PumpFor(0);
+    return window;
+}
+
+void CloseMainWindow() {
+    if (app.mainWindow != nullptr && IsWindow(app.mainWindow)) {
+        // Let any worker finish before the window goes away.
+        PumpUntil([] { return app.runActive == 0; }, 30000);
+        DestroyWindow(app.mainWindow);
+    }
+    PumpFor(0);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    app.mainWindow = nullptr;
+}
+
+std::string WindowText(HWND window) {
+    char text[1024] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string StatusText(int part) {
+    char text[512] = "";
+    const LRESULT length = SendMessageA(app.statusBar, SB_GETTEXTLENGTHA, part, 0);
+    if (LOWORD(length) >= sizeof text) {
+        return "<too long>";
+    }
+    SendMessageA(app.statusBar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string ListText(int index, int column) {
+    char text[512] = "";
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(app.fileList, LVM_GETITEMTEXTA, index, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+int ListRows() { return static_cast<int>(SendMessageA(app.fileList, LVM_GETITEMCOUNT, 0, 0)); }
+
+bool MenuItemEnabled(UINT id) {
+    const UINT state = GetMenuState(app.mainMenu, id, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+zavrik::ControlStates ReadControlStates() {
+    using zavrik::Control;
+    zavrik::ControlStates states;
+    auto set = [&](Control c, bool on) { states.enabled[static_cast<std::size_t>(c)] = on; };
+    set(Control::CheckButton, IsWindowEnabled(app.checkButton));
+    set(Control::MakeButton, IsWindowEnabled(app.makeButton));
+    set(Control::BrowseButton, IsWindowEnabled(app.browseButton));
+    set(Control::PathEdit, IsWindowEnabled(app.pathEdit));
+    set(Control::CheckSfvItem, MenuItemEnabled(IDM_CHECKSFV));
+    set(Control::MakeSfvItem, MenuItemEnabled(IDM_MAKESFV));
+    set(Control::OpenSfvItem, MenuItemEnabled(IDM_OPENSFV));
+    set(Control::AddFilesItem, MenuItemEnabled(IDM_ADDFILES));
+    set(Control::ClearListItem, MenuItemEnabled(IDM_CLEARLIST));
+    const std::string caption = WindowText(app.checkButton);
+    states.checkCaption = caption == "Abort" ? zavrik::Caption::Abort : zavrik::Caption::Check;
+    return states;
+}
+
+std::string Describe(const zavrik::ControlStates& states) {
+    static const char* names[] = {"CheckButton", "MakeButton",  "Browse",
+                                  "PathEdit",    "CheckSfv",    "MakeSfv",
+                                  "OpenSfv",     "AddFiles",    "ClearList"};
+    std::string out;
+    for (std::size_t i = 0; i < zavrik::kControlCount; ++i) {
+        out += std::string(names[i]) + (states.enabled[i] ? "=on " : "=off ");
+    }
+    out += states.checkCaption == zavrik::Caption::Abort ? "caption=Abort" : "caption=Check";
+    return out;
+}
+
+// ---- DialogWatcher
+
+DialogWatcher::DialogWatcher() {
+    InitializeCriticalSection(&lock_);
+    thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
+}
+
+DialogWatcher::~DialogWatcher() {
+    InterlockedExchange(&stop_, 1);
+    WaitForSingleObject(thread_, 5000);
+    CloseHandle(thread_);
+    DeleteCriticalSection(&lock_);
+}
+
+void DialogWatcher::Queue(Answer answer) {
+    EnterCriticalSection(&lock_);
+    answers_.push_back(answer);
+    LeaveCriticalSection(&lock_);
+}
+
+std::vector<SeenDialog> DialogWatcher::Seen() {
+    EnterCriticalSection(&lock_);
+    auto copy = seen_;
+    LeaveCriticalSection(&lock_);
+    return copy;
+}
+
+bool DialogWatcher::WaitForDialogs(std::size_t n, DWORD timeoutMs) {
+    return PumpUntil([&] { return Seen().size() >= n; }, timeoutMs);
+}
+
+DWORD WINAPI DialogWatcher::ThreadMain(LPVOID self) {
+    static_cast<DialogWatcher*>(self)->Watch();
+    return 0;
+}
+
+namespace {
+
+struct Found {
+    std::vector<HWND> dialogs;
+};
+
+BOOL CALLBACK CollectDialog(HWND window, LPARAM lParam) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[32] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(window) &&
+        std::string(cls) == "#32770") {
+        reinterpret_cast<Found*>(lParam)->dialogs.push_back(window);
+    }
+    return TRUE;
+}
+
+HWND FileNameEdit(HWND dialog) {
+    HWND combo = GetDlgItem(dialog, 0x47c);
+    if (combo == nullptr) {
+        return GetDlgItem(dialog, 0x480);
+    }
+    char cls[32] = "";
+    GetClassNameA(combo, cls, sizeof cls);
+    if (std::string(cls) == "Edit") {
+        return combo;
+    }
+    HWND inner = FindWindowExA(combo, nullptr, "ComboBox", nullptr);
+    HWND edit = FindWindowExA(inner ? inner : combo, nullptr, "Edit", nullptr);
+    return edit;
+}
+
+} // namespace
+
+void DialogWatcher::Watch() {
+    while (InterlockedCompareExchange(&stop_, 0, 0) == 0) {
+        Found found;
+        EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&found));
+        for (HWND dialog : found.dialogs) {
+            if (std::find(handled_.begin(), handled_.end(), dialog) == handled_.end()) {
+                Sleep(150); // let the dialog finish setting itself up
+                handled_.push_back(dialog);
+                Handle(dialog);
+            }
+        }
+        // Forget dialogs that have gone, so a reused handle is seen afresh.
+        handled_.erase(std::remove_if(handled_.begin(), handled_.end(),
+                                      [](HWND w) { return !IsWindow(w); }),
+                       handled_.end());
+        Sleep(20);
+    }
+}
+
+void DialogWatcher::Handle(HWND dialog) {
+    SeenDialog seen;
+    seen.caption = WindowText(dialog);
+    seen.hasOwner = GetWindow(dialog, GW_OWNER) != nullptr;
+    HWND edit = FileNameEdit(dialog);
+    seen.fileDialog = edit != nullptr;
+    if (seen.fileDialog) {
+        seen.text = WindowText(edit);
+    } else {
+        char text[2048] = "";
+        GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
+        seen.text = text;
+        HWND iconControl = GetDlgItem(dialog, 0x440);
+        if (iconControl != nullptr) {
+            seen.icon = reinterpret_cast<HICON>(SendMessageA(iconControl, STM_GETICON, 0, 0));
+        }
+    }
+    Answer answer;
+    answer.kind = seen.fileDialog ? Answer::Cancel : Answer::Ok;
+    EnterCriticalSection(&lock_);
+    if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.erase(answers_.begin());
+    }
+    seen_.push_back(seen);
+    LeaveCriticalSection(&lock_);
+
+    if (answer.kind == Answer::FileName && edit != nullptr) {
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.fileName.c_str()));
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    } else {
+        const int id = (answer.kind == Answer::Cancel) ? IDCANCEL : IDOK;
+        HWND button = GetDlgItem(dialog, id);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    }
+}
+
+// ---- Files
+
+std::string WriteTestFile(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+std::string MakeTestFolder(const char* name) {
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    char folder[MAX_PATH];
+    std::snprintf(folder, sizeof folder, "%szavrik-%lu-%s", temp, GetCurrentProcessId(), name);
+    CreateDirectoryA(folder, nullptr);
+    return folder;
+}
