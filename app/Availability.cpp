@@ -32,7 +32,9 @@ bool Applied(Effect effect, bool enabled) {
 
 } // namespace
 
-std::span<const AvailabilityRow> AvailabilityTable() { return kRows; }
+std::span<const AvailabilityRow> AvailabilityTable() {
+    return kRows;
+}
 
 const AvailabilityRow& AvailabilityFor(UiEvent event) {
     return kRows[static_cast<std::size_t>(event)];

@@ -12,7 +12,7 @@ namespace {
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);           \
+            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);            \
             std::abort();                                                                          \
         }                                                                                          \
     } while (0)

@@ -16,7 +16,7 @@ namespace {
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);           \
+            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);            \
             std::abort();                                                                          \
         }                                                                                          \
     } while (0)
@@ -93,9 +93,8 @@ void CheckEntryReadsBack(std::string_view name, std::uint32_t crc, std::string_v
         FUZZ_CHECK(entry.crcText == std::string_view(crcText, 8));
         ++entries;
     };
-    const auto verdict =
-        zavrik::ParseSfvText({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()},
-                             receive);
+    const auto verdict = zavrik::ParseSfvText(
+        {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}, receive);
     FUZZ_CHECK(verdict == zavrik::SfvVerdict::Accepted);
     FUZZ_CHECK(entries == 1);
 }
@@ -119,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           zavrik::kWebAddress.size());
 
     char digits[24];
-    const int sizeDigits = std::snprintf(digits, sizeof digits, "%llu",
-                                         static_cast<unsigned long long>(fileSize));
+    const int sizeDigits =
+        std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(fileSize));
     const std::size_t summary =
         zavrik::FormatSummaryLine(line.get(), capacity, fileSize, timeText, dateText, name);
     CheckBoundedWrite(line.get(), summary, capacity,

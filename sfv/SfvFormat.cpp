@@ -104,7 +104,8 @@ SfvVerdict ParseSfvText(std::span<const std::uint8_t> text, SfvEntrySink sink, v
         if (text.size() - crcPos < kSfvCrcTextBytes) {
             return SfvVerdict::Refused; // also when the space is the last byte
         }
-        sink(context, SfvEntry{ViewOf(text, pos, nameLength), ViewOf(text, crcPos, kSfvCrcTextBytes)});
+        sink(context,
+             SfvEntry{ViewOf(text, pos, nameLength), ViewOf(text, crcPos, kSfvCrcTextBytes)});
         pos = SkipThroughLineFeed(text, crcPos + kSfvCrcTextBytes);
     }
     return SfvVerdict::Accepted;

@@ -10,8 +10,8 @@ namespace zavrik {
 namespace {
 
 constexpr const char* kControlNames[kControlCount] = {
-    "CheckButton",  "MakeButton",  "BrowseButton", "PathEdit",      "CheckSfvItem",
-    "MakeSfvItem",  "OpenSfvItem", "AddFilesItem", "ClearListItem",
+    "CheckButton", "MakeButton",  "BrowseButton", "PathEdit",      "CheckSfvItem",
+    "MakeSfvItem", "OpenSfvItem", "AddFilesItem", "ClearListItem",
 };
 
 // "caption Abort; on: CheckButton ..." so a failure shows which control differs.
@@ -50,8 +50,8 @@ using enum UiEvent;
 const std::string kAllOn =
     Describe(Caption::Check, {CheckButton, MakeButton, BrowseButton, PathEdit, CheckSfvItem,
                               MakeSfvItem, OpenSfvItem, AddFilesItem, ClearListItem});
-const std::string kStartUp = Describe(
-    Caption::Check, {BrowseButton, PathEdit, OpenSfvItem, AddFilesItem, ClearListItem});
+const std::string kStartUp =
+    Describe(Caption::Check, {BrowseButton, PathEdit, OpenSfvItem, AddFilesItem, ClearListItem});
 
 struct Scenario {
     const char* name;

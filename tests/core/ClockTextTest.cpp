@@ -29,9 +29,8 @@ TEST(ClockTextTest, ShowsElapsedTicks) {
         const char* text;
     };
     constexpr Case kCases[] = {
-        {1, " 0:00.1"},     {9, " 0:00.9"},   {10, " 0:01.0"},
-        {599, " 0:59.9"},   {600, " 1:00.0"}, {601, " 1:00.1"},
-        {60000, "100:00.0"},
+        {1, " 0:00.1"},   {9, " 0:00.9"},   {10, " 0:01.0"},     {599, " 0:59.9"},
+        {600, " 1:00.0"}, {601, " 1:00.1"}, {60000, "100:00.0"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE("ticks " + std::to_string(c.ticks));

@@ -101,8 +101,7 @@ TEST_P(CrcKernelTest, ChainedBlocksEqualOneShot) {
         std::uint32_t crc = 0;
         for (std::size_t pos = 0; pos < data.size();) {
             // Block sizes from 0 (an empty update must change nothing) to past 10,240.
-            const std::size_t block =
-                std::min<std::size_t>(data.size() - pos, generator() % 12000);
+            const std::size_t block = std::min<std::size_t>(data.size() - pos, generator() % 12000);
             crc = GetParam().update(crc, Bytes(data).subspan(pos, block));
             pos += block;
         }
@@ -162,7 +161,8 @@ TEST(PercentOfTest, RoundsTheScaledQuotientHalfToEven) {
         {"largest 32-bit result", kInt32Max, 100, kInt32Max},
         {"just above the 32-bit range is clamped", kInt32Max + 1LL, 100, kInt32Max},
         {"above the 32-bit range is clamped", kInt64Max, 1, kInt32Max},
-        {"below the 32-bit range is clamped", -kInt64Max, 1, std::numeric_limits<std::int32_t>::min()},
+        {"below the 32-bit range is clamped", -kInt64Max, 1,
+         std::numeric_limits<std::int32_t>::min()},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

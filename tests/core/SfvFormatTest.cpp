@@ -54,9 +54,13 @@ const ParseCase kParseCases[] = {
      ";comment\r\n\r\n  \t \r\n;last comment, no line end",
      SfvVerdict::Accepted,
      {}},
-    {"entry lines with CR LF", "a.txt 12345678\r\nb.txt 9ABCDEF0\r\n", SfvVerdict::Accepted,
+    {"entry lines with CR LF",
+     "a.txt 12345678\r\nb.txt 9ABCDEF0\r\n",
+     SfvVerdict::Accepted,
      {{"a.txt", "12345678"}, {"b.txt", "9ABCDEF0"}}},
-    {"last entry without line end", ";x\r\na.txt 12345678", SfvVerdict::Accepted,
+    {"last entry without line end",
+     ";x\r\na.txt 12345678",
+     SfvVerdict::Accepted,
      {{"a.txt", "12345678"}}},
     {"leading blanks skipped, then a comment still opens",
      " \t;a.txt 12345678\r\n\t b.txt 9ABCDEF0\r\n",
@@ -66,15 +70,20 @@ const ParseCase kParseCases[] = {
      "a;b; 12345678 ;note ; c.txt 00000000\r\nd.txt 9ABCDEF0\r\n",
      SfvVerdict::Accepted,
      {{"a;b;", "12345678"}, {"d.txt", "9ABCDEF0"}}},
-    {"any byte after the first belongs to a name", "a\t\0\xff; 12345678"s, SfvVerdict::Accepted,
+    {"any byte after the first belongs to a name",
+     "a\t\0\xff; 12345678"s,
+     SfvVerdict::Accepted,
      {{"a\t\0\xff;"s, "12345678"}}},
-    {"two spaces make the second the CRC's first byte", "a.txt  12345678\r\nb.txt 9ABCDEF0",
+    {"two spaces make the second the CRC's first byte",
+     "a.txt  12345678\r\nb.txt 9ABCDEF0",
      SfvVerdict::Accepted,
      {{"a.txt", " 1234567"}, {"b.txt", "9ABCDEF0"}}},
-    {"lowercase and non-hex CRC text passed unchanged", "a.txt cbf4392g\r\n",
+    {"lowercase and non-hex CRC text passed unchanged",
+     "a.txt cbf4392g\r\n",
      SfvVerdict::Accepted,
      {{"a.txt", "cbf4392g"}}},
-    {"a line without a space runs on into the next", "a.txt\r\nb.txt 12345678\r\n",
+    {"a line without a space runs on into the next",
+     "a.txt\r\nb.txt 12345678\r\n",
      SfvVerdict::Accepted,
      {{"a.txt\r\nb.txt", "12345678"}}},
     {"CRC text cut by a line end takes the next line's bytes",
@@ -91,7 +100,8 @@ const ParseCase kParseCases[] = {
     {"text ends with a 255-byte name", kName255, SfvVerdict::Refused, {}},
     {"text ends with name and a single space", "a.txt ", SfvVerdict::Refused, {}},
     {"fewer than 8 bytes after the space", "a.txt 1234567", SfvVerdict::Refused, {}},
-    {"entries before a refusal stay handed over", "a.txt 12345678\r\nb.txt 1234",
+    {"entries before a refusal stay handed over",
+     "a.txt 12345678\r\nb.txt 1234",
      SfvVerdict::Refused,
      {{"a.txt", "12345678"}}},
 };
@@ -124,15 +134,16 @@ std::string WorkedExampleText() {
 }
 
 TEST(SfvWriterTest, WritesWorkedExampleByteForByte) {
-    const std::string expected = ";32-bit CRC calculated by Zavrik v1.0 on 6/14/2003 at 4:05:09 PM\r\n"
-                                 ";Get Zavrik at " +
-                                 std::string(kWebAddress) +
-                                 "\r\n"
-                                 ";\r\n"
-                                 ";            9  7:30:00 AM  6/2/2003 check.txt\r\n"
-                                 ";            0  11:31:15 PM 12/31/2002 empty.dat\r\n"
-                                 "check.txt CBF43926\r\n"
-                                 "empty.dat 00000000\r\n";
+    const std::string expected =
+        ";32-bit CRC calculated by Zavrik v1.0 on 6/14/2003 at 4:05:09 PM\r\n"
+        ";Get Zavrik at " +
+        std::string(kWebAddress) +
+        "\r\n"
+        ";\r\n"
+        ";            9  7:30:00 AM  6/2/2003 check.txt\r\n"
+        ";            0  11:31:15 PM 12/31/2002 empty.dat\r\n"
+        "check.txt CBF43926\r\n"
+        "empty.dat 00000000\r\n";
     EXPECT_EQ(expected, WorkedExampleText());
 }
 
@@ -145,7 +156,8 @@ TEST(SfvWriterTest, WrittenLinesReadBack) {
         Entries entries;
     };
     const Case kCases[] = {
-        {"worked example", WorkedExampleText(),
+        {"worked example",
+         WorkedExampleText(),
          {{"check.txt", "CBF43926"}, {"empty.dat", "00000000"}}},
         // A space in a name ends it on reading; the rest of the name becomes the CRC text.
         {"name with a space", entryLine, {{"my", "file.txt"}}},

@@ -11,6 +11,7 @@
 #include "sfv/FileList_win.h"
 #include "sfv/SfvFormat.h"
 
+#include <cstring>
 #include <sstream>
 
 using zavrik::Apply;
@@ -163,4 +164,246 @@ TEST_F(MainWindow, AboutShowsNineLinesWithTheSharedWebAddress) {
     EXPECT_EQ(zavrik::kWebAddress, lines[6]);
     EXPECT_EQ("", lines[7]);
     EXPECT_EQ("Please email bugs/suggestions.", lines[8]);
+}
+
+TEST(MainWindowStart, LastCommandLineArgumentReachesThePathBox) {
+    struct Case {
+        const char* commandLine;
+        const char* pathBox;
+    };
+    const Case cases[] = {
+        {"zavrik.exe", ""},
+        {"\"C:\\Program Files\\Apps\\zavrik.exe\" ", ""},
+        {"\"C:\\Program Files\\Apps\\zavrik.exe\" \"D:\\my lists\\a b.sfv\"", "D:\\my lists\\a b.sfv"},
+        {"zavrik.exe D:\\lists\\a.sfv ", "D:\\lists\\a.sfv "},
+        {"zavrik.exe \"\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        OpenMainWindow(c.commandLine);
+        EXPECT_EQ(c.pathBox, WindowText(app.pathEdit));
+        const LRESULT limit = SendMessageA(app.pathEdit, EM_GETLIMITTEXT, 0, 0);
+        if (*c.pathBox != '\0') {
+            EXPECT_EQ(256, limit);
+        } else {
+            EXPECT_NE(256, limit);
+        }
+        EXPECT_EQ(0, ListRows()); // none of these paths opens, so nothing loads
+        CloseMainWindow();
+    }
+}
+
+TEST_F(MainWindow, ClearListEmptiesTheListAndDisablesCheckAndMake) {
+    AppendEntries(3);
+    SendEnableControl(app.checkButton, TRUE);
+    SendEnableControl(app.makeButton, TRUE);
+    EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_ENABLED);
+    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_ENABLED);
+    const ControlStates before = ReadControlStates();
+
+    EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0));
+    PumpFor(300);
+    EXPECT_EQ(0, ListRows());
+    ExpectStates(Apply(before, UiEvent::ListCleared));
+    EXPECT_EQ(" ", WindowText(app.pathEdit));
+    EXPECT_STREQ(" ", app.sfvPath); // the blank went through the load step, opening nothing
+    EXPECT_EQ(3, app.entryCount);
+    EXPECT_TRUE(watcher.Seen().empty());
+    EXPECT_EQ("Idle", StatusText(0));
+}
+
+TEST_F(MainWindow, IncludeSummaryClickOnlyTogglesItsCheckMark) {
+    const ControlStates before = ReadControlStates();
+    SendMessageA(app.summaryCheck, BM_CLICK, 0, 0);
+    EXPECT_EQ(BST_UNCHECKED, SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0));
+    ExpectStates(before);
+    SendMessageA(app.summaryCheck, BM_CLICK, 0, 0);
+    EXPECT_EQ(BST_CHECKED, SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0));
+}
+
+TEST_F(MainWindow, OpenSfvFileCancelledChangesNothing) {
+    SetWindowTextA(app.pathEdit, "C:\\nowhere\\old.sfv");
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_OPENSFV, 0);
+    ASSERT_EQ(1u, watcher.Seen().size());
+    const SeenDialog dialog = watcher.Seen()[0];
+    EXPECT_TRUE(dialog.fileDialog);
+    EXPECT_TRUE(dialog.hasOwner);
+    EXPECT_EQ("old.sfv", dialog.text); // sfvPath names the initial file
+
+    EXPECT_EQ("C:\\nowhere\\old.sfv", WindowText(app.pathEdit));
+    EXPECT_EQ(0, ListRows());
+    EXPECT_EQ(76u, app.openFileName.lStructSize);
+    // The dialog may add its own bits on return (OFN_ENABLESIZING under Wine).
+    EXPECT_EQ(0x00081804u, app.openFileName.Flags & ~static_cast<DWORD>(0x00800000));
+    EXPECT_EQ(256u, app.openFileName.nMaxFile);
+    EXPECT_EQ(app.sfvPath, app.openFileName.lpstrFile);
+    EXPECT_EQ(app.mainWindow, app.openFileName.hwndOwner);
+    const char filter[] = "SFV Files (*.sfv)\0*.sfv\0All Files (*.*)\0*.*\0";
+    ASSERT_NE(nullptr, app.openFileName.lpstrFilter);
+    EXPECT_EQ(0, std::memcmp(filter, app.openFileName.lpstrFilter, sizeof filter));
+}
+
+TEST_F(MainWindow, FileButtonOpensTheChosenSfvFileIntoTheList) {
+    const std::string folder = MakeTestFolder("open");
+    const std::string path =
+        WriteTestFile(folder + "\\chosen.sfv", "; made by hand\r\none.txt CBF43926\r\ntwo.dat 00000000\r\n");
+    watcher.Queue({DialogWatcher::Answer::FileName, path});
+    const ControlStates before = ReadControlStates();
+
+    SendMessageA(app.browseButton, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return app.entryCount == 2 && StatusText(0) == "Idle"; }));
+    EXPECT_EQ(path, WindowText(app.pathEdit));
+    ASSERT_EQ(2, ListRows());
+    EXPECT_EQ("one.txt", ListText(0, 0));
+    EXPECT_EQ("CBF43926", ListText(0, 1));
+    EXPECT_EQ("two.dat", ListText(1, 0));
+    EXPECT_EQ("", ListText(1, 2));
+    ExpectStates(Apply(before, UiEvent::SfvListed));
+    EXPECT_EQ("Idle", StatusText(0));
+}
+
+TEST_F(MainWindow, UmEnableControlEnablesAndDisablesTheGivenControl) {
+    const WPARAM check = reinterpret_cast<WPARAM>(app.checkButton);
+    EXPECT_EQ(0, SendMessageA(app.mainWindow, UM_ENABLECONTROL, check, 1));
+    EXPECT_TRUE(IsWindowEnabled(app.checkButton));
+    EXPECT_EQ(0, SendMessageA(app.mainWindow, UM_ENABLECONTROL, check, 0));
+    EXPECT_FALSE(IsWindowEnabled(app.checkButton));
+}
+
+TEST_F(MainWindow, RunSwitchesControlsToRunningAndBackAsTheTableSays) {
+    // After a load both Check and Make are on; a run greys everything but Check.
+    SendEnableControl(app.checkButton, TRUE);
+    SendEnableControl(app.makeButton, TRUE);
+    EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_ENABLED);
+    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_ENABLED);
+    ControlStates expected = Apply(StartUpStates(), UiEvent::SfvListed);
+    ExpectStates(expected);
+
+    RunOnWorker([] { SetControlsIdle(0); });
+    expected = Apply(expected, UiEvent::RunStarts);
+    ExpectStates(expected);
+    EXPECT_TRUE(IsWindowEnabled(app.checkButton)); // Abort can be pressed
+
+    RunOnWorker([] { SetControlsIdle(1); });
+    ExpectStates(Apply(expected, UiEvent::RunEnds));
+}
+
+TEST_F(MainWindow, RunAfterAddFilesCannotBeAbortedButEnablesCheckSfvFileAfterwards) {
+    SendEnableControl(app.makeButton, TRUE); // what Add Files does
+    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_ENABLED);
+    ControlStates expected = Apply(StartUpStates(), UiEvent::FilesAdded);
+    ExpectStates(expected);
+
+    RunOnWorker([] { SetControlsIdle(0); });
+    expected = Apply(expected, UiEvent::RunStarts);
+    ExpectStates(expected);
+    EXPECT_EQ("Abort", WindowText(app.checkButton));
+    EXPECT_FALSE(IsWindowEnabled(app.checkButton));
+
+    RunOnWorker([] { SetControlsIdle(1); });
+    ExpectStates(Apply(expected, UiEvent::RunEnds));
+    EXPECT_TRUE(MenuItemEnabled(IDM_CHECKSFV));
+    EXPECT_FALSE(IsWindowEnabled(app.checkButton));
+}
+
+TEST_F(MainWindow, CheckAndMakeCommandsAbortAnActiveRun) {
+    for (UINT command : {IDM_CHECKSFV, IDM_MAKESFV}) {
+        SCOPED_TRACE(command);
+        const ControlStates before = ReadControlStates();
+        app.runActive = 1;
+        EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, command, 0));
+        EXPECT_EQ(0, app.runActive);
+        PumpFor(200);
+        ExpectStates(before);
+        EXPECT_TRUE(watcher.Seen().empty()); // no save dialog, no run
+    }
+}
+
+TEST_F(MainWindow, CancelledSaveDialogLeavesNoRunActive) {
+    AppendEntries(2);
+    app.entryCount = 0;
+    const ControlStates before = ReadControlStates();
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_MAKESFV, 0);
+    ASSERT_EQ(1u, watcher.Seen().size());
+    EXPECT_TRUE(watcher.Seen()[0].fileDialog);
+    EXPECT_EQ(0, app.runActive);
+    EXPECT_EQ(2, app.entryCount); // recorded from the list before the dialog
+    ExpectStates(before);
+}
+
+TEST_F(MainWindow, CheckCommandChecksTheSelectedEntriesOrAll) {
+    AppendEntries(3);
+    SendEnableControl(app.checkButton, TRUE);
+    LVITEMA select{};
+    select.stateMask = LVIS_SELECTED;
+    select.state = LVIS_SELECTED;
+    SendMessageA(app.fileList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
+    SendMessageA(app.fileList, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&select));
+
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    EXPECT_EQ(2, app.checkCount);
+    EXPECT_EQ(0, app.checkAll);
+    ASSERT_TRUE(watcher.WaitForDialogs(1)); // the summary at the run's end
+    ASSERT_TRUE(PumpUntil([] { return app.runActive == 0 && WindowText(app.checkButton) == "Check"; }));
+    EXPECT_EQ("lost", ListText(0, 3));
+    EXPECT_EQ("", ListText(1, 3));
+    EXPECT_EQ("lost", ListText(2, 3));
+
+    SendMessageA(app.fileList, LVM_SETITEMSTATE, -1, reinterpret_cast<LPARAM>(&(select = {})));
+    select.stateMask = LVIS_SELECTED;
+    SendMessageA(app.fileList, LVM_SETITEMSTATE, -1, reinterpret_cast<LPARAM>(&select));
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    EXPECT_EQ(3, app.checkCount);
+    EXPECT_EQ(1, app.checkAll);
+    ASSERT_TRUE(watcher.WaitForDialogs(2));
+    ASSERT_TRUE(PumpUntil([] { return app.runActive == 0 && WindowText(app.checkButton) == "Check"; }));
+    EXPECT_EQ("lost", ListText(1, 3));
+}
+
+TEST_F(MainWindow, ClockTickShowsTheFiguresAndStopsOnceNoRunIsActive) {
+    app.filePercent = 12;
+    app.overallPercent = 150;
+    app.runActive = 0; // the run ended within its first 100 ms
+    StartRunClock();
+    ASSERT_TRUE(PumpUntil([] { return StatusText(2) != ""; }));
+    EXPECT_EQ(" 0:00.1", StatusText(2));
+    EXPECT_EQ(" 12%", StatusText(1));
+    EXPECT_EQ(100, SendMessageA(app.progressBar, PBM_GETPOS, 0, 0));
+    EXPECT_FALSE(KillTimer(app.mainWindow, IDT_CLOCK)); // the tick killed it already
+
+    app.overallPercent = -5;
+    app.runActive = 1;
+    StartRunClock();
+    ASSERT_TRUE(PumpUntil([] { return app.clockTenths >= 3; }));
+    StartRunClock(); // a new run while the timer still runs restarts the counters
+    EXPECT_EQ(0, app.clockTenths);
+    ASSERT_TRUE(PumpUntil([] { return app.clockTenths == 1; }));
+    EXPECT_EQ(" 0:00.1", StatusText(2));
+    EXPECT_EQ(0, SendMessageA(app.progressBar, PBM_GETPOS, 0, 0));
+    app.runActive = 0;
+    const int32_t lastShown = app.clockTenths;
+    ASSERT_TRUE(PumpUntil([&] { return app.clockTenths != lastShown; }));
+    EXPECT_FALSE(KillTimer(app.mainWindow, IDT_CLOCK));
+}
+
+TEST_F(MainWindow, OtherTimersAndUnknownCommandsChangeNothing) {
+    app.clockTenths = 4;
+    const ControlStates before = ReadControlStates();
+    EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_TIMER, 1034, 0));
+    EXPECT_EQ(4, app.clockTenths);
+    EXPECT_EQ("", StatusText(2));
+    EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, 40001, 0));
+    EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, 40010, 0));
+    PumpFor(100);
+    ExpectStates(before);
+    EXPECT_TRUE(watcher.Seen().empty());
+}
+
+TEST_F(MainWindow, ExitDestroysTheWindowAndPostsQuit) {
+    HWND window = app.mainWindow;
+    SendMessageA(window, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_FALSE(IsWindow(window));
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(0u, msg.wParam);
 }
