@@ -36,9 +36,7 @@ class Reader {
     std::string SzOrOrd() {
         WORD first = Word();
         if (first == 0xFFFF) {
-            std::string ordinal(1, '#');
-            ordinal.append(std::to_string(Word()));
-            return ordinal;
+            return "#" + std::to_string(Word());
         }
         std::string text;
         for (WORD c = first; c != 0; c = Word()) {

@@ -1,0 +1,48 @@
+// Drives the built zavrik.exe from outside, as a user's actions would: starts
+// it, finds its window, sends it messages and reads its controls.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The Windows path of the built program under test.
+std::string ProgramPath();
+// A Linux path as Wine sees it (drive Z: maps the root).
+std::string WindowsPath(const std::string& unixPath);
+
+class RemoteProgram {
+  public:
+    // Starts the program with this text after its quoted path on the command line.
+    explicit RemoteProgram(const std::string& arguments, const char* folder = nullptr);
+    ~RemoteProgram();
+
+    bool Started() const { return window_ != nullptr; }
+    HWND Window() const { return window_; }
+    HWND Control(int id) const { return GetDlgItem(window_, id); }
+    std::string ControlText(int id) const;
+    int ListRows() const;
+    std::string ListText(int row, int column) const;
+    // Sends a menu command as the menu would (posted, so modal dialogs don't block us).
+    void Command(UINT id) const;
+    // A top-level #32770 window of the program's, or nullptr.
+    HWND FindDialog() const;
+    // Waits for the process to end; returns its exit code, or -1 on time-out.
+    long WaitForExit(DWORD timeoutMs = 15000);
+
+  private:
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+};
+
+// Waits, polling, until done() holds or timeoutMs passes.
+template <class Done> bool WaitUntil(Done done, DWORD timeoutMs = 15000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) {
+            return false;
+        }
+        Sleep(20);
+    }
+    return true;
+}
