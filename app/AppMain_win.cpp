@@ -32,9 +32,8 @@ void DisableAtStartUp(HWND button, UINT menuItem) {
 } // namespace
 
 DWORD GetLastArgument() {
-    return static_cast<DWORD>(
-        zavrik::GetLastArgumentFrom(app.commandLine ? app.commandLine : "", app.sfvPath,
-                                    sizeof app.sfvPath));
+    return static_cast<DWORD>(zavrik::GetLastArgumentFrom(app.commandLine ? app.commandLine : "",
+                                                          app.sfvPath, sizeof app.sfvPath));
 }
 
 void InitControls() {
@@ -60,8 +59,8 @@ HWND CreateMainWindow(HINSTANCE instance, char* commandLine) {
     app.commandLine = commandLine;
     RegisterMainClass();
     InitCommonControls();
-    app.mainWindow = CreateDialogParamA(app.instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
-                                        nullptr, 0);
+    app.mainWindow =
+        CreateDialogParamA(app.instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, nullptr, 0);
     ShowWindow(app.mainWindow, SW_SHOWNORMAL);
     UpdateWindow(app.mainWindow);
     InitControls();

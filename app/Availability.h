@@ -13,7 +13,7 @@ namespace zavrik {
 enum class Control : std::uint8_t {
     CheckButton,
     MakeButton,
-    BrowseButton,  // the File: button
+    BrowseButton, // the File: button
     PathEdit,
     CheckSfvItem,  // menu Check SFV File
     MakeSfvItem,   // menu Make SFV File

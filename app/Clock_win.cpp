@@ -13,8 +13,8 @@ void StartRunClock() {
 
 void OnClockTick() {
     zavrik::AdvanceClock(app.clockTenths, app.clockSeconds, app.clockMinutes);
-    zavrik::FormatClockText(app.clockText, sizeof app.clockText, app.clockMinutes,
-                            app.clockSeconds, app.clockTenths);
+    zavrik::FormatClockText(app.clockText, sizeof app.clockText, app.clockMinutes, app.clockSeconds,
+                            app.clockTenths);
     SetStatusText(kStatusClockPart, app.clockText);
     zavrik::FormatPercentText(app.percentText, sizeof app.percentText, app.filePercent);
     SetStatusText(kStatusPercentPart, app.percentText);

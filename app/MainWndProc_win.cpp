@@ -40,7 +40,8 @@ void OnOpenSfv(HWND hwnd) {
     app.openFileName.lpstrFilter = kSfvFilter;
     app.openFileName.lpstrFile = app.sfvPath;
     app.openFileName.nMaxFile = sizeof app.sfvPath;
-    app.openFileName.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    app.openFileName.Flags =
+        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (GetOpenFileNameA(&app.openFileName)) {
         SetDlgItemTextA(hwnd, IDC_SFVPATH, app.sfvPath);
     }

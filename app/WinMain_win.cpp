@@ -2,4 +2,6 @@
 
 #include "app/AppMain_win.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { AppMain(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    AppMain();
+}

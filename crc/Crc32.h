@@ -21,14 +21,18 @@ void FillCrcTable(std::uint32_t* table);
 std::uint32_t CrcUpdateTable(const std::uint32_t* table, std::uint32_t reg,
                              std::span<const std::uint8_t> bytes);
 
-inline constexpr std::uint32_t CrcFinish(std::uint32_t reg) { return reg ^ kCrcFinalXor; }
+inline constexpr std::uint32_t CrcFinish(std::uint32_t reg) {
+    return reg ^ kCrcFinalXor;
+}
 
 // The kernel shape every implementation shares: crc = update(crc, bytes), where
 // crc is a finished CRC-32 (0 for no bytes yet), so calls chain across blocks.
 std::uint32_t Crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 
 // One-shot CRC-32 of a buffer.
-inline std::uint32_t Crc32(std::span<const std::uint8_t> bytes) { return Crc32Update(0, bytes); }
+inline std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    return Crc32Update(0, bytes);
+}
 
 // done / whole * scale, rounded half to even, as a signed 32-bit percentage.
 // Operands are 64-bit so files of 2 GiB and more give true figures; for values

@@ -69,7 +69,8 @@ void OnAddFilesCommand(HWND window) {
     app.openFileName.hwndOwner = window;
     app.openFileName.hInstance = app.instance;
     app.openFileName.lpstrFilter = nullptr;
-    auto* buffer = static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kSelectionBufferSize));
+    auto* buffer =
+        static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kSelectionBufferSize));
     if (buffer == nullptr) {
         return;
     }

@@ -21,7 +21,9 @@ LRESULT SendToList(UINT message, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(app.fileList, message, wParam, lParam);
 }
 
-LPARAM SharedRecord() { return reinterpret_cast<LPARAM>(&app.itemInfo); }
+LPARAM SharedRecord() {
+    return reinterpret_cast<LPARAM>(&app.itemInfo);
+}
 
 } // namespace
 
@@ -36,9 +38,13 @@ void InitFileListColumns() {
     }
 }
 
-void ListDeleteAll() { SendToList(LVM_DELETEALLITEMS, 0, 0); }
+void ListDeleteAll() {
+    SendToList(LVM_DELETEALLITEMS, 0, 0);
+}
 
-void ListSetTextColor(COLORREF colour) { SendToList(LVM_SETTEXTCOLOR, 0, colour); }
+void ListSetTextColor(COLORREF colour) {
+    SendToList(LVM_SETTEXTCOLOR, 0, colour);
+}
 
 void ListAppendName(LVITEMA& record, int index, char* name) {
     record.mask = LVIF_TEXT;
@@ -82,13 +88,21 @@ BOOL ListGetListedCrc(int index) {
     return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
 }
 
-void ListRedrawAll() { SendToList(LVM_REDRAWITEMS, 0, app.entryCount); }
+void ListRedrawAll() {
+    SendToList(LVM_REDRAWITEMS, 0, app.entryCount);
+}
 
-void ListEnsureVisible(int index) { SendToList(LVM_ENSUREVISIBLE, index, 0); }
+void ListEnsureVisible(int index) {
+    SendToList(LVM_ENSUREVISIBLE, index, 0);
+}
 
-int ListCount() { return static_cast<int>(SendToList(LVM_GETITEMCOUNT, 0, 0)); }
+int ListCount() {
+    return static_cast<int>(SendToList(LVM_GETITEMCOUNT, 0, 0));
+}
 
-int ListSelectedCount() { return static_cast<int>(SendToList(LVM_GETSELECTEDCOUNT, 0, 0)); }
+int ListSelectedCount() {
+    return static_cast<int>(SendToList(LVM_GETSELECTEDCOUNT, 0, 0));
+}
 
 namespace {
 
@@ -102,15 +116,21 @@ volatile LONG fillGeneration = 0;
 
 } // namespace
 
-LONG BeginListFill() { return InterlockedIncrement(&fillGeneration); }
+LONG BeginListFill() {
+    return InterlockedIncrement(&fillGeneration);
+}
 
 bool IsCurrentFill(LONG generation) {
     return InterlockedCompareExchange(&fillGeneration, 0, 0) == generation;
 }
 
-void EnterFillLock() { EnterCriticalSection(&fillLock.section); }
+void EnterFillLock() {
+    EnterCriticalSection(&fillLock.section);
+}
 
-void LeaveFillLock() { LeaveCriticalSection(&fillLock.section); }
+void LeaveFillLock() {
+    LeaveCriticalSection(&fillLock.section);
+}
 
 bool FillAppend(LONG generation, FillEntry& entry) {
     return SendMessageA(app.mainWindow, UM_FILLENTRY, static_cast<WPARAM>(generation),

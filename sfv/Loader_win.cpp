@@ -105,9 +105,10 @@ void RunLoad(LoadJob& job) {
     app.totalBytes = 0;
     ParseState state{job.generation, 0, false};
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(app.sfvText);
-    const auto verdict = zavrik::ParseSfvText(
-        {bytes, bytes ? length : 0},
-        [&state](const zavrik::SfvEntry& entry) { ListParsedEntry(state, entry); });
+    const auto verdict =
+        zavrik::ParseSfvText({bytes, bytes ? length : 0}, [&state](const zavrik::SfvEntry& entry) {
+            ListParsedEntry(state, entry);
+        });
     if (!state.superseded && IsCurrentFill(job.generation)) {
         if (verdict == zavrik::SfvVerdict::Accepted) {
             EndAcceptedLoad(state.inserted);

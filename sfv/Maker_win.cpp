@@ -48,17 +48,17 @@ std::size_t FormatKnownSummaryLine(HANDLE file) {
 }
 
 bool CreateOutputFile() {
-    app.outputFile = CreateFileA(app.sfvPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    app.outputFile =
+        CreateFileA(app.sfvPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     return app.outputFile != INVALID_HANDLE_VALUE;
 }
 
 void WriteHeader() {
     GetLocalTime(&app.systemTime);
     FormatTimeAndDate();
-    const std::size_t length = zavrik::FormatSfvHeader(app.headerText, sizeof app.headerText,
-                                                       app.dateText, app.timeText);
+    const std::size_t length =
+        zavrik::FormatSfvHeader(app.headerText, sizeof app.headerText, app.dateText, app.timeText);
     WriteText(app.headerText, static_cast<DWORD>(length));
 }
 

@@ -79,8 +79,7 @@ void CheckEntries() {
         if (app.checkAll == 0 && app.itemInfo.state != LVIS_SELECTED) {
             continue;
         }
-        std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...",
-                      app.itemName);
+        std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...", app.itemName);
         SetStatusText(kStatusActivityPart, app.statusText);
         if (!ListGetListedCrc(index)) {
             return;

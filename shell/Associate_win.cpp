@@ -15,8 +15,8 @@ bool WriteDefaultValue(const char* subKey, const char* value) {
         return false;
     }
     const DWORD bytes = static_cast<DWORD>(std::strlen(value) + 1);
-    const LONG result = RegSetValueExA(app.regKey, nullptr, 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(value), bytes);
+    const LONG result =
+        RegSetValueExA(app.regKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), bytes);
     RegCloseKey(app.regKey);
     return result == ERROR_SUCCESS;
 }

@@ -59,7 +59,8 @@ RemoteProgram::RemoteProgram(const std::string& arguments, const char* folder) {
                         &startup, &process_)) {
         return;
     }
-    WaitUntil([&] { return (window_ = FindTopLevel(process_.dwProcessId, "DLGCLASS")) != nullptr; });
+    WaitUntil(
+        [&] { return (window_ = FindTopLevel(process_.dwProcessId, "DLGCLASS")) != nullptr; });
 }
 
 RemoteProgram::~RemoteProgram() {
@@ -107,9 +108,13 @@ std::string RemoteProgram::ListText(int row, int column) const {
     return local.text;
 }
 
-void RemoteProgram::Command(UINT id) const { PostMessageA(window_, WM_COMMAND, id, 0); }
+void RemoteProgram::Command(UINT id) const {
+    PostMessageA(window_, WM_COMMAND, id, 0);
+}
 
-HWND RemoteProgram::FindDialog() const { return FindTopLevel(process_.dwProcessId, "#32770"); }
+HWND RemoteProgram::FindDialog() const {
+    return FindTopLevel(process_.dwProcessId, "#32770");
+}
 
 long RemoteProgram::WaitForExit(DWORD timeoutMs) {
     if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {

@@ -82,7 +82,9 @@ std::string ListText(int index, int column) {
     return text;
 }
 
-int ListRows() { return static_cast<int>(SendMessageA(app.fileList, LVM_GETITEMCOUNT, 0, 0)); }
+int ListRows() {
+    return static_cast<int>(SendMessageA(app.fileList, LVM_GETITEMCOUNT, 0, 0));
+}
 
 bool MenuItemEnabled(UINT id) {
     const UINT state = GetMenuState(app.mainMenu, id, MF_BYCOMMAND);
@@ -108,9 +110,8 @@ zavrik::ControlStates ReadControlStates() {
 }
 
 std::string Describe(const zavrik::ControlStates& states) {
-    static const char* names[] = {"CheckButton", "MakeButton",  "Browse",
-                                  "PathEdit",    "CheckSfv",    "MakeSfv",
-                                  "OpenSfv",     "AddFiles",    "ClearList"};
+    static const char* names[] = {"CheckButton", "MakeButton", "Browse",   "PathEdit", "CheckSfv",
+                                  "MakeSfv",     "OpenSfv",    "AddFiles", "ClearList"};
     std::string out;
     for (std::size_t i = 0; i < zavrik::kControlCount; ++i) {
         out += std::string(names[i]) + (states.enabled[i] ? "=on " : "=off ");
@@ -166,8 +167,7 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM lParam) {
     GetWindowThreadProcessId(window, &pid);
     char cls[32] = "";
     GetClassNameA(window, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(window) &&
-        std::string(cls) == "#32770") {
+    if (pid == GetCurrentProcessId() && IsWindowVisible(window) && std::string(cls) == "#32770") {
         reinterpret_cast<Found*>(lParam)->dialogs.push_back(window);
     }
     return TRUE;
@@ -202,9 +202,9 @@ void DialogWatcher::Watch() {
             }
         }
         // Forget dialogs that have gone, so a reused handle is seen afresh.
-        handled_.erase(std::remove_if(handled_.begin(), handled_.end(),
-                                      [](HWND w) { return !IsWindow(w); }),
-                       handled_.end());
+        handled_.erase(
+            std::remove_if(handled_.begin(), handled_.end(), [](HWND w) { return !IsWindow(w); }),
+            handled_.end());
         Sleep(20);
     }
 }

@@ -32,10 +32,10 @@ std::string Describe(const zavrik::ControlStates& states);
 // A dialog the watcher found, with what it read before answering.
 struct SeenDialog {
     std::string caption;
-    std::string text;      // message box text, or the file dialog's initial name
+    std::string text; // message box text, or the file dialog's initial name
     bool fileDialog = false;
     bool hasOwner = false;
-    HICON icon = nullptr;  // the message box's icon, if any
+    HICON icon = nullptr; // the message box's icon, if any
 };
 
 class DialogWatcher {

@@ -101,7 +101,8 @@ TEST_F(MainWindow, ListHasFourColumnsWithCaptionsWidthsAndAlignment) {
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.pszText = caption;
         column.cchTextMax = sizeof caption;
-        ASSERT_TRUE(SendMessageA(app.fileList, LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&column)));
+        ASSERT_TRUE(
+            SendMessageA(app.fileList, LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&column)));
         SCOPED_TRACE(i);
         EXPECT_STREQ(expected[i].caption, caption);
         EXPECT_EQ(expected[i].width, column.cx);
@@ -174,7 +175,8 @@ TEST(MainWindowStart, LastCommandLineArgumentReachesThePathBox) {
     const Case cases[] = {
         {"zavrik.exe", ""},
         {"\"C:\\Program Files\\Apps\\zavrik.exe\" ", ""},
-        {"\"C:\\Program Files\\Apps\\zavrik.exe\" \"D:\\my lists\\a b.sfv\"", "D:\\my lists\\a b.sfv"},
+        {"\"C:\\Program Files\\Apps\\zavrik.exe\" \"D:\\my lists\\a b.sfv\"",
+         "D:\\my lists\\a b.sfv"},
         {"zavrik.exe D:\\lists\\a.sfv ", "D:\\lists\\a.sfv "},
         {"zavrik.exe \"\"", ""},
     };
@@ -245,8 +247,8 @@ TEST_F(MainWindow, OpenSfvFileCancelledChangesNothing) {
 
 TEST_F(MainWindow, FileButtonOpensTheChosenSfvFileIntoTheList) {
     const std::string folder = MakeTestFolder("open");
-    const std::string path =
-        WriteTestFile(folder + "\\chosen.sfv", "; made by hand\r\none.txt CBF43926\r\ntwo.dat 00000000\r\n");
+    const std::string path = WriteTestFile(
+        folder + "\\chosen.sfv", "; made by hand\r\none.txt CBF43926\r\ntwo.dat 00000000\r\n");
     watcher.Queue({DialogWatcher::Answer::FileName, path});
     const ControlStates before = ReadControlStates();
 
@@ -344,7 +346,8 @@ TEST_F(MainWindow, CheckCommandChecksTheSelectedEntriesOrAll) {
     EXPECT_EQ(2, app.checkCount);
     EXPECT_EQ(0, app.checkAll);
     ASSERT_TRUE(watcher.WaitForDialogs(1)); // the summary at the run's end
-    ASSERT_TRUE(PumpUntil([] { return app.runActive == 0 && WindowText(app.checkButton) == "Check"; }));
+    ASSERT_TRUE(
+        PumpUntil([] { return app.runActive == 0 && WindowText(app.checkButton) == "Check"; }));
     EXPECT_EQ("lost", ListText(0, 3));
     EXPECT_EQ("", ListText(1, 3));
     EXPECT_EQ("lost", ListText(2, 3));
@@ -356,7 +359,8 @@ TEST_F(MainWindow, CheckCommandChecksTheSelectedEntriesOrAll) {
     EXPECT_EQ(3, app.checkCount);
     EXPECT_EQ(1, app.checkAll);
     ASSERT_TRUE(watcher.WaitForDialogs(2));
-    ASSERT_TRUE(PumpUntil([] { return app.runActive == 0 && WindowText(app.checkButton) == "Check"; }));
+    ASSERT_TRUE(
+        PumpUntil([] { return app.runActive == 0 && WindowText(app.checkButton) == "Check"; }));
     EXPECT_EQ("lost", ListText(1, 3));
 }
 

@@ -29,8 +29,18 @@ std::string ProgramPath() {
 class Reader {
   public:
     explicit Reader(const BYTE* p) : p_(p), start_(p) {}
-    WORD Word() { WORD w; std::memcpy(&w, p_, 2); p_ += 2; return w; }
-    DWORD Dword() { DWORD d; std::memcpy(&d, p_, 4); p_ += 4; return d; }
+    WORD Word() {
+        WORD w;
+        std::memcpy(&w, p_, 2);
+        p_ += 2;
+        return w;
+    }
+    DWORD Dword() {
+        DWORD d;
+        std::memcpy(&d, p_, 4);
+        p_ += 4;
+        return d;
+    }
     short Short() { return static_cast<short>(Word()); }
     // A string or an ordinal, as the template stores either.
     std::string SzOrOrd() {
@@ -155,7 +165,9 @@ TEST_F(ProgramResources, MenuHasFourDropDownsWithTheirItems) {
         {"File", {{"Associate *.sfv", IDM_ASSOCIATE}, {"", 0}, {"Exit", IDM_EXIT}}},
         {"Check", {{"Open SFV File", IDM_OPENSFV}, {"Check SFV File", IDM_CHECKSFV}}},
         {"Make",
-         {{"Add Files", IDM_ADDFILES}, {"Make SFV File", IDM_MAKESFV}, {"", 0},
+         {{"Add Files", IDM_ADDFILES},
+          {"Make SFV File", IDM_MAKESFV},
+          {"", 0},
           {"Clear List", IDM_CLEARLIST}}},
         {"Help", {{"About", IDM_ABOUT}}},
     };
@@ -199,8 +211,8 @@ TEST_F(ProgramResources, IconGroupHoldsTwoSixteenColourImagesOfTheirExactSizes) 
         EXPECT_EQ(sizes[i], r.Byte());
         EXPECT_EQ(16, r.Byte()); // colours
         EXPECT_EQ(0, r.Byte());
-        EXPECT_EQ(1, r.Word());  // planes
-        EXPECT_EQ(4, r.Word());  // bits per pixel
+        EXPECT_EQ(1, r.Word()); // planes
+        EXPECT_EQ(4, r.Word()); // bits per pixel
         EXPECT_EQ(bytes[i], r.Dword());
         const WORD imageId = r.Word();
         DWORD imageSize = 0;
@@ -217,10 +229,9 @@ TEST_F(ProgramResources, IconGroupHoldsTwoSixteenColourImagesOfTheirExactSizes) 
 TEST_F(ProgramResources, HoldsNoOtherKindsOfResource) {
     std::vector<ULONG_PTR> types;
     EnumResourceTypesA(module, CollectType, reinterpret_cast<LONG_PTR>(&types));
-    std::vector<ULONG_PTR> expected = {reinterpret_cast<ULONG_PTR>(RT_ICON),
-                                       reinterpret_cast<ULONG_PTR>(RT_MENU),
-                                       reinterpret_cast<ULONG_PTR>(RT_DIALOG),
-                                       reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON)};
+    std::vector<ULONG_PTR> expected = {
+        reinterpret_cast<ULONG_PTR>(RT_ICON), reinterpret_cast<ULONG_PTR>(RT_MENU),
+        reinterpret_cast<ULONG_PTR>(RT_DIALOG), reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON)};
     std::sort(types.begin(), types.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, types);
