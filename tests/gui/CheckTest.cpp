@@ -1,1 +1,332 @@
-// (tests to come)
+// Loading SFV files into the list and checking the files they list, through
+// the real window: the path box, the Check button and the boxes shown.
+#include <gtest/gtest.h>
+
+#include "GuiHarness.h"
+#include "app/AppState_win.h"
+#include "app/Availability.h"
+#include "app/RunControl_win.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using zavrik::Apply;
+using zavrik::UiEvent;
+
+namespace {
+
+// Waits, pumping, for the worker the last command started.
+void WaitForWorker() {
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, app.threadId);
+    if (thread == nullptr) {
+        return; // already gone
+    }
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 60000));
+    CloseHandle(thread);
+}
+
+std::string CurrentDirectory() {
+    char path[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof path, path);
+    return path;
+}
+
+COLORREF ListTextColour() {
+    return static_cast<COLORREF>(SendMessageA(app.fileList, LVM_GETTEXTCOLOR, 0, 0));
+}
+
+void Select(int row, bool selected) {
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED;
+    state.state = selected ? LVIS_SELECTED : 0;
+    SendMessageA(app.fileList, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+}
+
+// A named pipe listed as a file: a run that reaches it waits in its first read
+// until the test lets it go, which makes "during the run" a fixed moment. The
+// load opens every listed file once for its size; that first client is let go.
+class PipeGate {
+  public:
+    explicit PipeGate(const char* tag) {
+        name = "\\\\.\\pipe\\zavrik-gate-" + std::string(tag) + "-" +
+               std::to_string(GetCurrentProcessId());
+        pipe_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 65536,
+                                 65536, 0, nullptr);
+        connected_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
+    }
+    ~PipeGate() {
+        Release();
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+        CloseHandle(connected_);
+        CloseHandle(release_);
+    }
+    bool WaitUntilReached() {
+        return PumpUntil([&] { return WaitForSingleObject(connected_, 0) == WAIT_OBJECT_0; });
+    }
+    void Release() { SetEvent(release_); }
+    std::string name;
+
+  private:
+    static DWORD WINAPI Serve(LPVOID self) {
+        auto* gate = static_cast<PipeGate*>(self);
+        ConnectNamedPipe(gate->pipe_, nullptr); // the load's look at the size
+        DisconnectNamedPipe(gate->pipe_);
+        ConnectNamedPipe(gate->pipe_, nullptr); // the run's read
+        SetEvent(gate->connected_);
+        WaitForSingleObject(gate->release_, 30000);
+        DWORD written = 0;
+        WriteFile(gate->pipe_, "0123456789", 10, &written, nullptr);
+        CloseHandle(gate->pipe_);
+        return 0;
+    }
+    HANDLE pipe_, connected_, release_, thread_;
+};
+
+class LoadAndCheck : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        startDirectory = CurrentDirectory();
+        folder = MakeTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        OpenMainWindow();
+    }
+    void TearDown() override {
+        CloseMainWindow();
+        SetCurrentDirectoryA(startDirectory.c_str());
+    }
+    std::string File(const char* name, const std::string& bytes) {
+        return WriteTestFile(folder + "\\" + name, bytes);
+    }
+    // Types the path into the path box and waits for the load it starts.
+    void Load(const std::string& path) {
+        app.threadId = 0;
+        SetWindowTextA(app.pathEdit, path.c_str());
+        WaitForWorker();
+    }
+    void Check() {
+        SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+        WaitForWorker();
+    }
+    std::vector<std::string> Column(int column) {
+        std::vector<std::string> texts;
+        for (int row = 0; row < ListRows(); ++row) {
+            texts.push_back(ListText(row, column));
+        }
+        return texts;
+    }
+    zavrik::ControlStates Listed() const {
+        return Apply(Apply(zavrik::InitialControlStates(), UiEvent::StartUp), UiEvent::SfvListed);
+    }
+
+    DialogWatcher watcher;
+    std::string folder;
+    std::string startDirectory;
+};
+
+using Rows = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(LoadAndCheck, LoadListsEntriesInFileOrderAndSumsTheSizesOfThoseThatOpen) {
+    File("a.bin", std::string(100, 'a'));
+    File("c.bin", std::string(50, 'c'));
+    const std::string sfv =
+        File("set.sfv", "; comment\r\n\r\n \ta.bin 11111111\r\nb.bin 22222222\r\n"
+                        "c.bin 33333333 ignored ; rest\r\n");
+    SetCurrentDirectoryA(folder.c_str());
+    Load(sfv);
+    EXPECT_EQ((Rows{"a.bin", "b.bin", "c.bin"}), Column(0));
+    EXPECT_EQ((Rows{"11111111", "22222222", "33333333"}), Column(1));
+    EXPECT_EQ((Rows{"", "", ""}), Column(2));
+    EXPECT_EQ((Rows{"", "", ""}), Column(3));
+    EXPECT_EQ(3, app.entryCount);
+    EXPECT_EQ(150u, app.totalBytes); // b.bin is missing and not counted
+    EXPECT_EQ(0x00FF0000u, ListTextColour());
+    EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
+    EXPECT_EQ("Idle", StatusText(0));
+    EXPECT_TRUE(watcher.Seen().empty());
+}
+
+TEST_F(LoadAndCheck, RelativeNamesResolveAgainstTheCurrentDirectoryAtLoadTime) {
+    File("here.bin", std::string(10, 'x'));
+    const std::string sfv = File("set.sfv", "here.bin 00000000\r\n");
+    const std::string elsewhere = MakeTestFolder("elsewhere");
+    WriteTestFile(elsewhere + "\\here.bin", std::string(7, 'y'));
+    SetCurrentDirectoryA(elsewhere.c_str());
+    Load(sfv);
+    EXPECT_EQ(7u, app.totalBytes);
+    EXPECT_EQ(elsewhere, CurrentDirectory()); // the load changes nothing
+}
+
+TEST_F(LoadAndCheck, EmptyAndCommentOnlyFilesGiveAnEmptyListWithCheckAndMakeOn) {
+    for (const char* text : {"", "; only comments\r\n\r\n \t \r\n;\n"}) {
+        SCOPED_TRACE(text);
+        OpenMainWindow();
+        Load(File("empty.sfv", text));
+        EXPECT_EQ(0, ListRows());
+        EXPECT_EQ(0, app.entryCount);
+        EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
+    }
+    EXPECT_TRUE(watcher.Seen().empty());
+}
+
+TEST_F(LoadAndCheck, RefusedFileAfterAnAcceptedOneEmptiesTheListAndKeepsTheRest) {
+    Load(File("good.sfv", "one.bin 11111111\r\ntwo.bin 22222222\r\n"));
+    ASSERT_EQ(2, ListRows());
+    Load(File("bad.sfv", "three.bin 33333333\r\nfour.bin 1234"));
+    ASSERT_EQ(1u, watcher.Seen().size());
+    const SeenDialog box = watcher.Seen()[0];
+    EXPECT_EQ("Error", box.caption);
+    EXPECT_EQ("Invalid SFV Format!", box.text);
+    EXPECT_FALSE(box.hasOwner);
+    EXPECT_EQ(nullptr, box.icon);
+    EXPECT_EQ(0, ListRows());
+    EXPECT_EQ(2, app.entryCount);
+    EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
+    EXPECT_EQ("Idle", StatusText(0));
+}
+
+TEST_F(LoadAndCheck, TypingOnFromOneListToAnotherEndsWithOnlyTheLastOnesEntries) {
+    std::string big;
+    for (int i = 0; i < 400; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "big%03d.bin 00000000\r\n", i);
+        big += line;
+    }
+    File("list.sfv", big);
+    const std::string last = File("list.sfv.sfv", "x.bin 11111111\r\ny.bin 22222222\r\n");
+    const DWORD handlesBefore = [] {
+        DWORD count = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &count);
+        return count;
+    }();
+    std::vector<DWORD> workers;
+    for (std::size_t length = 1; length <= last.size(); ++length) {
+        app.threadId = 0;
+        SetWindowTextA(app.pathEdit, last.substr(0, length).c_str()); // one update a keystroke
+        if (app.threadId != 0) {
+            workers.push_back(app.threadId);
+        }
+    }
+    EXPECT_GE(workers.size(), 2u); // list.sfv and list.sfv.sfv opened, at least
+    for (DWORD id : workers) {
+        app.threadId = id;
+        WaitForWorker();
+    }
+    EXPECT_EQ((Rows{"x.bin", "y.bin"}), Column(0));
+    EXPECT_EQ((Rows{"11111111", "22222222"}), Column(1));
+    EXPECT_EQ(2, app.entryCount);
+    DWORD handlesAfter = 0;
+    PumpUntil(
+        [&] {
+            GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+            return handlesAfter <= handlesBefore;
+        },
+        3000);
+    EXPECT_LE(handlesAfter, handlesBefore);
+}
+
+TEST_F(LoadAndCheck, CheckStartedWhileALoadFillsTheListWaitsForItAndChecksItAll) {
+    File("empty.dat", "");
+    std::string many;
+    for (int i = 0; i < 1000; ++i) {
+        many += "empty.dat 00000000\r\n";
+    }
+    Load(File("first.sfv", "empty.dat 00000000\r\n")); // Check is on from here
+    const std::string second = File("second.sfv", many);
+    SetWindowTextA(app.pathEdit, second.c_str());
+    const DWORD loader = app.threadId;
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    const DWORD checker = app.threadId;
+    ASSERT_NE(loader, checker);
+    WaitForWorker();
+    ASSERT_EQ(1000, ListRows());
+    EXPECT_EQ(Rows(1000, "good"), Column(3));
+    ASSERT_EQ(1u, watcher.Seen().size());
+    // Tallies of four digits are shown in full.
+    EXPECT_EQ("1000 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen()[0].text);
+}
+
+TEST_F(LoadAndCheck, CheckMarksEveryEntryAndSumsThemUpInTheSummary) {
+    File("good.txt", "123456789");
+    File("lower.txt", "123456789");
+    File("mixed.txt", "123456789");
+    File("bad.txt", "123456789");
+    File("empty.dat", "");
+    const std::string sfv =
+        File("set.sfv", "good.txt CBF43926\r\nlower.txt cbf43926\r\nmixed.txt CbF43926\r\n"
+                        "bad.txt CBF43927\r\nempty.dat 00000000\r\nlost.bin CBF43926\r\n");
+    Load(sfv);
+    SetCurrentDirectoryA(startDirectory.c_str()); // the run itself goes to the list's folder
+    Check();
+    EXPECT_EQ((Rows{"good", "good", "good", "bad!", "good", "lost"}), Column(3));
+    EXPECT_EQ((Rows{"CBF43926", "CBF43926", "CBF43926", "CBF43926", "00000000", "00000000"}),
+              Column(2));
+    EXPECT_EQ(0x000000FFu, ListTextColour()); // one failure turns the whole list red
+    EXPECT_EQ(folder, CurrentDirectory());
+    ASSERT_EQ(1u, watcher.Seen().size());
+    const SeenDialog summary = watcher.Seen()[0];
+    EXPECT_EQ("Summary", summary.caption);
+    EXPECT_EQ("  4 file(s) Good\n  1 file(s) Bad\n  1 file(s) Lost", summary.text);
+    EXPECT_TRUE(summary.hasOwner);
+    EXPECT_EQ(LoadIconA(nullptr, IDI_INFORMATION), summary.icon);
+    EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
+    EXPECT_EQ("Idle", StatusText(0));
+    EXPECT_EQ(0, app.runActive);
+    EXPECT_EQ(nullptr, app.crcTable);
+}
+
+TEST_F(LoadAndCheck, AllGoodLeavesTheListBlueAndNoBoxWithoutTheSummaryOption) {
+    File("good.txt", "123456789");
+    Load(File("set.sfv", "good.txt CBF43926\r\n"));
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    Check();
+    EXPECT_EQ("good", ListText(0, 3));
+    EXPECT_EQ(0x00FF0000u, ListTextColour());
+    PumpFor(200);
+    EXPECT_TRUE(watcher.Seen().empty());
+}
+
+TEST_F(LoadAndCheck, SelectedOnlyRunEndsAtTheListsEndWhenASelectionGoesDuringTheRun) {
+    PipeGate gate("selection");
+    File("x1.txt", "1");
+    File("x2.txt", "2");
+    File("x3.txt", "3");
+    Load(File("set.sfv", gate.name + " 00000000\r\nx1.txt 00000000\r\nx2.txt 00000000\r\n"
+                                     "x3.txt 00000000\r\n"));
+    Select(0, true);
+    Select(2, true);
+    Select(3, true);
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    EXPECT_EQ(3, app.checkCount);
+    ASSERT_TRUE(gate.WaitUntilReached());
+    EXPECT_EQ("Abort", WindowText(app.checkButton));
+    EXPECT_EQ("Checking file " + gate.name + "...", StatusText(0));
+    Select(3, false); // the user changes the selection further down
+    gate.Release();
+    WaitForWorker();
+    EXPECT_EQ((Rows{"bad!", "", "bad!", ""}), Column(3));
+    EXPECT_EQ("  0 file(s) Good\n  2 file(s) Bad\n  0 file(s) Lost", watcher.Seen().at(0).text);
+}
+
+TEST_F(LoadAndCheck, AbortStopsAfterTheBlockInHandAndSummarisesWhatWasDone) {
+    PipeGate gate("abort");
+    File("first.txt", "123456789");
+    File("after.txt", "123456789");
+    Load(File("set.sfv",
+              "first.txt CBF43926\r\n" + gate.name + " 00000000\r\nafter.txt CBF43926\r\n"));
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    ASSERT_TRUE(gate.WaitUntilReached());
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0); // "Abort"
+    EXPECT_EQ(0, app.runActive);
+    gate.Release();
+    WaitForWorker();
+    EXPECT_EQ((Rows{"good", "", ""}), Column(3));
+    EXPECT_EQ((Rows{"CBF43926", "", ""}), Column(2));
+    EXPECT_EQ("  1 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen().at(0).text);
+    EXPECT_EQ("Check", WindowText(app.checkButton));
+    EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
+}
