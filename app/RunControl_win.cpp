@@ -31,8 +31,12 @@ void SendEnableControl(HWND control, BOOL enable) {
 }
 
 bool StartRunWorker(LPTHREAD_START_ROUTINE worker) {
-    HANDLE thread = CreateThread(nullptr, 0, worker, nullptr, 0, &app.threadId);
+    // The run's turn travels as its start parameter: it waits for earlier fills.
+    const LONG turn = TakeListTurn();
+    HANDLE thread =
+        CreateThread(nullptr, 0, worker, reinterpret_cast<LPVOID>(INT_PTR{turn}), 0, &app.threadId);
     if (thread == nullptr) {
+        EndListTurn(turn);
         app.runActive = 0;
         return false;
     }

@@ -13,6 +13,7 @@ struct Selection {
     char* buffer;
     WORD nameOffset;
     LONG generation;
+    LONG turn;
 };
 
 uint64_t SizeOfNamedFile(const char* name) {
@@ -23,8 +24,9 @@ uint64_t SizeOfNamedFile(const char* name) {
     }
     DWORD high = 0;
     const DWORD low = GetFileSize(file, &high);
+    const bool failed = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR;
     CloseHandle(file);
-    return (static_cast<uint64_t>(high) << 32) | low;
+    return failed ? 0 : (static_cast<uint64_t>(high) << 32) | low;
 }
 
 void FreeSelection(Selection* selection) {
@@ -32,17 +34,23 @@ void FreeSelection(Selection* selection) {
     GlobalFree(selection);
 }
 
-// Lists the names; returns how many, or -1 when a newer fill took over.
+// Lists the names; returns how many, or -1 when a newer fill took over. The
+// walk never leaves the buffer, whatever the dialog left in it.
 int ListSelectedNames(Selection& selection) {
+    const char* end = selection.buffer + kSelectionBufferSize;
     int count = 0;
-    for (char* name = selection.buffer + selection.nameOffset; *name != '\0';
-         name += std::strlen(name) + 1) {
+    for (char* name = selection.buffer + selection.nameOffset; name < end && *name != '\0';) {
+        const std::size_t length = strnlen(name, static_cast<std::size_t>(end - name));
+        if (name + length == end) {
+            break; // a name without its terminator is not a name
+        }
         app.totalBytes += SizeOfNamedFile(name);
         FillEntry entry{count, name, nullptr};
         if (!FillAppend(selection.generation, entry)) {
             return -1;
         }
         ++count;
+        name += length + 1;
     }
     return count;
 }
@@ -50,6 +58,8 @@ int ListSelectedNames(Selection& selection) {
 void RunAddFiles(Selection& selection) {
     ListDeleteAll();
     ListSetTextColor(kListBlue);
+    // The folder of several files; for one file the full path, which fails and
+    // leaves the current directory where the dialog left it, in its folder.
     SetCurrentDirectoryA(selection.buffer);
     app.overallBytesDone = 0;
     app.totalBytes = 0;
@@ -90,21 +100,23 @@ void OnAddFilesCommand(HWND window) {
     selection->buffer = buffer;
     selection->nameOffset = app.openFileName.nFileOffset;
     selection->generation = BeginListFill();
+    selection->turn = TakeListTurn();
     HANDLE thread = CreateThread(nullptr, 0, AddFilesThread, selection, 0, &app.threadId);
     if (thread == nullptr) {
+        EndListTurn(selection->turn);
         FreeSelection(selection);
         return;
     }
-    CloseHandle(thread);
+    CloseHandle(thread); // nobody waits for the thread
 }
 
 DWORD WINAPI AddFilesThread(LPVOID parameter) {
     auto* selection = static_cast<Selection*>(parameter);
-    EnterFillLock();
+    WaitForListTurn(selection->turn);
     if (IsCurrentFill(selection->generation)) {
         RunAddFiles(*selection);
     }
-    LeaveFillLock();
+    EndListTurn(selection->turn);
     FreeSelection(selection);
     return 0;
 }

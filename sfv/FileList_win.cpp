@@ -106,15 +106,46 @@ int ListSelectedCount() {
 
 namespace {
 
-struct FillLock {
+// Turns are handed out in order; an ended turn is marked in a ring, and the
+// turn being served moves past every marked one. The ring is far larger than
+// the number of operations that can wait at once.
+constexpr LONG kTurnRing = 4096;
+
+struct TurnQueue {
     CRITICAL_SECTION section;
-    FillLock() { InitializeCriticalSection(&section); }
+    LONG next = 0;
+    volatile LONG serving = 0;
+    bool ended[kTurnRing] = {};
+    TurnQueue() { InitializeCriticalSection(&section); }
 };
 
-FillLock fillLock;
+TurnQueue turns;
 volatile LONG fillGeneration = 0;
 
 } // namespace
+
+LONG TakeListTurn() {
+    EnterCriticalSection(&turns.section);
+    const LONG turn = turns.next++;
+    LeaveCriticalSection(&turns.section);
+    return turn;
+}
+
+void WaitForListTurn(LONG turn) {
+    while (InterlockedCompareExchange(&turns.serving, 0, 0) != turn) {
+        Sleep(1);
+    }
+}
+
+void EndListTurn(LONG turn) {
+    EnterCriticalSection(&turns.section);
+    turns.ended[turn % kTurnRing] = true;
+    while (turns.ended[turns.serving % kTurnRing]) {
+        turns.ended[turns.serving % kTurnRing] = false;
+        InterlockedIncrement(&turns.serving);
+    }
+    LeaveCriticalSection(&turns.section);
+}
 
 LONG BeginListFill() {
     return InterlockedIncrement(&fillGeneration);
@@ -122,14 +153,6 @@ LONG BeginListFill() {
 
 bool IsCurrentFill(LONG generation) {
     return InterlockedCompareExchange(&fillGeneration, 0, 0) == generation;
-}
-
-void EnterFillLock() {
-    EnterCriticalSection(&fillLock.section);
-}
-
-void LeaveFillLock() {
-    LeaveCriticalSection(&fillLock.section);
 }
 
 bool FillAppend(LONG generation, FillEntry& entry) {

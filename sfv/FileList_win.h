@@ -32,10 +32,12 @@ void ListEnsureVisible(int index);
 int ListCount();
 int ListSelectedCount();
 
-// Fills of the list (loads and Add Files) are held apart: each fill takes the
-// fill lock for its whole run, so fills and runs follow one another, and a
-// newer fill or Clear List supersedes an older one, which then stops
-// appending. The check happens on the interface thread, together with the
+// Operations on the list's entries (loads, Add Files, check and make runs)
+// are held apart: each takes a turn on the interface thread when it is
+// started, and its worker waits until every operation started before it has
+// ended, so a run never reads a half-filled list and two fills never mix.
+// A newer fill or Clear List also supersedes an older fill, which then stops
+// appending; that check happens on the interface thread together with the
 // append, so no entry of a superseded fill can follow a newer fill's start.
 struct FillEntry {
     int index;
@@ -43,11 +45,16 @@ struct FillEntry {
     char* listedCrc; // nullptr: the File text only
 };
 
+// Interface thread: the turn of an operation being started.
+LONG TakeListTurn();
+// Worker: waits until the operations started before this turn have ended.
+void WaitForListTurn(LONG turn);
+// Worker at its end, or the interface thread when no worker could be started.
+void EndListTurn(LONG turn);
+
 // Interface thread: starts a new fill generation; earlier fills are superseded.
 LONG BeginListFill();
 bool IsCurrentFill(LONG generation);
-void EnterFillLock();
-void LeaveFillLock();
 // Worker: appends an entry through the interface thread; false once superseded.
 bool FillAppend(LONG generation, FillEntry& entry);
 // Interface thread: the UM_FILLENTRY handler.

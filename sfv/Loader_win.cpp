@@ -14,6 +14,7 @@ namespace {
 struct LoadJob {
     HANDLE file;
     LONG generation;
+    LONG turn;
 };
 
 uint64_t SizeOfOpenFile(HANDLE file) {
@@ -139,8 +140,10 @@ void StartSfvLoad(HWND window) {
     app.sfvFile = file;
     job->file = file;
     job->generation = BeginListFill();
+    job->turn = TakeListTurn();
     HANDLE thread = CreateThread(nullptr, 0, LoadSfvThread, job, 0, &app.threadId);
     if (thread == nullptr) {
+        EndListTurn(job->turn);
         CloseHandle(file);
         GlobalFree(job);
         return;
@@ -150,13 +153,13 @@ void StartSfvLoad(HWND window) {
 
 DWORD WINAPI LoadSfvThread(LPVOID parameter) {
     auto* job = static_cast<LoadJob*>(parameter);
-    EnterFillLock();
+    WaitForListTurn(job->turn);
     if (IsCurrentFill(job->generation)) {
         RunLoad(*job);
     } else {
         CloseHandle(job->file); // superseded before it began
     }
-    LeaveFillLock();
+    EndListTurn(job->turn);
     GlobalFree(job);
     return 0;
 }

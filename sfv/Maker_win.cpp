@@ -19,8 +19,11 @@ const char kMissingFilesWarning[] = "Could not find at least 1 of the files...\n
                                     "Make sure you saved the sfv in the same\n"
                                     "directory that contains your files.";
 
-void WriteText(const char* text, DWORD length) {
-    WriteFile(app.outputFile, text, length, &app.transferCount, nullptr);
+// Stands in a summary field that has no source, so it cannot pass for a figure.
+const char kUnknownField[] = "?";
+
+void WriteText(const char* text, std::size_t length) {
+    WriteFile(app.outputFile, text, static_cast<DWORD>(length), &app.transferCount, nullptr);
 }
 
 // Copies a locale text of any length into a 20-byte field, cut to 19 characters.
@@ -31,27 +34,58 @@ void CopyCut(char (&field)[20], const char* text) {
 // A listed file that cannot be opened keeps its summary line, with question
 // marks where its size and time would stand, so nothing reads as real figures.
 std::size_t FormatUnknownSummaryLine(const char* name) {
-    const int n = std::snprintf(app.lineText, sizeof app.lineText, ";%13s  %10s %9s %s\r\n", "?",
-                                "?", "?", name);
-    return (n > 0 && static_cast<std::size_t>(n) < sizeof app.lineText) ? n : 0;
+    const int n = std::snprintf(app.lineText, sizeof app.lineText, ";%13s  %10s %9s %s\r\n",
+                                kUnknownField, kUnknownField, kUnknownField, name);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof app.lineText) {
+        app.lineText[0] = '\0';
+        return 0;
+    }
+    return static_cast<std::size_t>(n);
+}
+
+// The creation time, taken as it stands (UTC), into timeText and dateText.
+void FormatCreationTime(HANDLE file) {
+    if (GetFileTime(file, &app.fileTime, nullptr, nullptr) &&
+        FileTimeToSystemTime(&app.fileTime, &app.systemTime)) {
+        FormatTimeAndDate();
+        return;
+    }
+    CopyCut(app.timeText, kUnknownField); // never the previous file's time
+    CopyCut(app.dateText, kUnknownField);
 }
 
 std::size_t FormatKnownSummaryLine(HANDLE file) {
-    GetFileTime(file, &app.fileTime, nullptr, nullptr);
-    FileTimeToSystemTime(&app.fileTime, &app.systemTime);
-    FormatTimeAndDate();
+    FormatCreationTime(file);
     DWORD high = 0;
     const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        return FormatUnknownSummaryLine(app.itemName);
+    }
     const uint64_t size = (static_cast<uint64_t>(high) << 32) | low;
     return zavrik::FormatSummaryLine(app.lineText, sizeof app.lineText, size, app.timeText,
                                      app.dateText, app.itemName);
 }
 
+// A folder or a read-only file is never replaced. The system refuses both
+// itself, except that Wine run as root would truncate a read-only file.
+bool OutputPathRefused() {
+    const DWORD attributes = GetFileAttributesA(app.sfvPath);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
 bool CreateOutputFile() {
+    if (OutputPathRefused()) {
+        return false;
+    }
     app.outputFile =
         CreateFileA(app.sfvPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
-    return app.outputFile != INVALID_HANDLE_VALUE;
+    if (app.outputFile == INVALID_HANDLE_VALUE) {
+        app.outputFile = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void WriteHeader() {
@@ -59,12 +93,15 @@ void WriteHeader() {
     FormatTimeAndDate();
     const std::size_t length =
         zavrik::FormatSfvHeader(app.headerText, sizeof app.headerText, app.dateText, app.timeText);
-    WriteText(app.headerText, static_cast<DWORD>(length));
+    WriteText(app.headerText, length);
 }
 
-// Writes one entry line; false when the run has been aborted meanwhile.
+// Writes one entry line; false when the run has been aborted meanwhile, or the
+// entry is no longer listed (its name would be the previous entry's).
 bool MakeEntry(int index) {
-    ListGetName(index);
+    if (!ListGetName(index)) {
+        return false;
+    }
     std::snprintf(app.statusText, sizeof app.statusText, "Calculating file %s...", app.itemName);
     SetStatusText(kStatusActivityPart, app.statusText);
     const uint32_t crc = ComputeFileCrc();
@@ -74,7 +111,7 @@ bool MakeEntry(int index) {
     zavrik::FormatCrcText(app.actualCrc, crc);
     const std::size_t length =
         zavrik::FormatEntryLine(app.lineText, sizeof app.lineText, app.itemName, crc);
-    WriteText(app.lineText, static_cast<DWORD>(length));
+    WriteText(app.lineText, length);
     ListSetText(index, kColumnListedCrc, " ");
     ListSetText(index, kColumnActualCrc, app.actualCrc);
     ListSetText(index, kColumnStatus, "done");
@@ -89,22 +126,21 @@ void EndMakeRun() {
     SetControlsIdle(1);
     SetStatusText(kStatusActivityPart, "Idle");
     app.runActive = 0;
-    if (app.fileMissing == 1) {
-        MessageBoxA(nullptr, kMissingFilesWarning, "Error", MB_ICONWARNING);
-    }
 }
 
+// The output file could not be created: nothing is built, timed or written.
 void EndMakeRunShort() {
     SetControlsIdle(1);
     SetStatusText(kStatusActivityPart, "Idle");
     app.runActive = 0;
 }
 
-void RunMake() {
+// Runs the make; true when the run ended with a listed file missing.
+bool RunMake() {
     SetControlsIdle(0);
     if (!CreateOutputFile()) {
         EndMakeRunShort();
-        return;
+        return false;
     }
     SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
     SetStatusText(kStatusActivityPart, "Building CRC Table...");
@@ -122,6 +158,7 @@ void RunMake() {
         }
     }
     EndMakeRun();
+    return app.fileMissing == 1;
 }
 
 } // namespace
@@ -134,11 +171,12 @@ bool AskForOutputPath(HWND owner) {
     app.openFileName.lpstrFile = app.sfvPath;
     app.openFileName.nMaxFile = sizeof app.sfvPath;
     app.openFileName.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    app.openFileName.lpstrDefExt = "sfv";
+    app.openFileName.lpstrDefExt = "sfv"; // stays for the dialogs shown later
     return GetSaveFileNameA(&app.openFileName) != 0;
 }
 
 void FormatTimeAndDate() {
+    // A roomier buffer than the fields, so a long locale form is cut rather than lost.
     char text[64] = "";
     if (GetTimeFormatA(LOCALE_NEUTRAL, LOCALE_NOUSEROVERRIDE, &app.systemTime, nullptr, text,
                        sizeof text) == 0) {
@@ -154,7 +192,9 @@ void FormatTimeAndDate() {
 
 void WriteSummaryLines() {
     for (int index = 0; index < app.entryCount; ++index) {
-        ListGetName(index);
+        if (!ListGetName(index)) {
+            return; // the list is shorter than recorded: no line under a stale name
+        }
         app.summaryFile =
             CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                         FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -166,14 +206,18 @@ void WriteSummaryLines() {
             CloseHandle(app.summaryFile);
         }
         app.summaryFile = nullptr;
-        WriteText(app.lineText, static_cast<DWORD>(length));
+        WriteText(app.lineText, length);
     }
 }
 
-DWORD WINAPI MakeSfvThread(LPVOID) {
-    EnterFillLock(); // a fill still in progress ends first
+DWORD WINAPI MakeSfvThread(LPVOID turn) {
+    const LONG myTurn = static_cast<LONG>(reinterpret_cast<INT_PTR>(turn));
+    WaitForListTurn(myTurn); // a fill started before this run ends first
     app.entryCount = ListCount();
-    RunMake();
-    LeaveFillLock();
+    const bool filesMissing = RunMake();
+    EndListTurn(myTurn); // a load may start while the warning waits for the user
+    if (filesMissing) {
+        MessageBoxA(nullptr, kMissingFilesWarning, "Error", MB_ICONWARNING);
+    }
     return 0;
 }

@@ -113,14 +113,15 @@ void ChangeToSfvFolder(const char* path) {
     }
 }
 
-DWORD WINAPI CheckThread(LPVOID) {
-    EnterFillLock(); // a load still filling the list ends first
+DWORD WINAPI CheckThread(LPVOID turn) {
+    const LONG myTurn = static_cast<LONG>(reinterpret_cast<INT_PTR>(turn));
+    WaitForListTurn(myTurn); // a load started before this run ends first
     if (app.checkAll == 1) {
         app.checkCount = app.entryCount; // as the load that just ended recorded it
     }
     StartCheckRun();
     CheckEntries();
     EndCheckRun();
-    LeaveFillLock();
+    EndListTurn(myTurn);
     return 0;
 }

@@ -27,6 +27,8 @@ bool WriteAssociation() {
     if (!WriteDefaultValue("Zavrik", "SFV File") || !WriteDefaultValue(".sfv", "Zavrik")) {
         return false;
     }
+    // A result that fills the whole buffer means the path was cut off: a
+    // command naming a cut-off path would start nothing, so it is not written.
     const DWORD length = GetModuleFileNameA(app.instance, modulePath, sizeof modulePath);
     if (length == 0 || length >= sizeof modulePath) {
         return false;

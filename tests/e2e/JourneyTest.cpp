@@ -46,3 +46,39 @@ TEST(Journey, QuotedArgumentWithBlanksLoadsAndExitEndsWithCodeZero) {
     program.Command(IDM_EXIT);
     EXPECT_EQ(0, program.WaitForExit());
 }
+
+TEST(Journey, CheckFromTheCommandLineShowsTheSummaryAndMarksTheList) {
+    Folder folder("zavrik-e2e-check");
+    folder.Write("good.txt", "123456789");
+    folder.Write("bad.txt", "12345678");
+    const std::string list =
+        folder.Write("set.sfv", "; checked end to end\r\ngood.txt CBF43926\r\nbad.txt CBF43926\r\n"
+                                "gone.txt 00000000\r\n");
+
+    RemoteProgram program(list);
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
+    program.Command(IDM_CHECKSFV);
+
+    HWND summary = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (summary = program.FindDialog()) != nullptr; }));
+    char caption[64] = "", text[256] = "";
+    GetWindowTextA(summary, caption, sizeof caption);
+    GetDlgItemTextA(summary, 0xFFFF, text, sizeof text);
+    EXPECT_STREQ("Summary", caption);
+    EXPECT_STREQ("  1 file(s) Good\n  1 file(s) Bad\n  1 file(s) Lost", text);
+    PostMessageA(summary, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Check"; }));
+
+    const char* expected[3][4] = {{"good.txt", "CBF43926", "CBF43926", "good"},
+                                  {"bad.txt", "CBF43926", "9AE0DAAF", "bad!"},
+                                  {"gone.txt", "00000000", "00000000", "lost"}};
+    ASSERT_EQ(3, program.ListRows());
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(expected[row][column], program.ListText(row, column)) << row << "," << column;
+        }
+    }
+    program.Command(IDM_EXIT);
+    EXPECT_EQ(0, program.WaitForExit());
+}

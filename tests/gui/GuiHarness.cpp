@@ -236,16 +236,59 @@ void DialogWatcher::Handle(HWND dialog) {
     seen_.push_back(seen);
     LeaveCriticalSection(&lock_);
 
-    if (answer.kind == Answer::FileName && edit != nullptr) {
+    if (answer.kind == Answer::Files && edit != nullptr) {
+        PickFiles(dialog, edit, answer);
+    } else if (answer.kind == Answer::FileName && edit != nullptr) {
         SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.fileName.c_str()));
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     } else {
-        const int id = (answer.kind == Answer::Cancel) ? IDCANCEL : IDOK;
+        const int id = answer.kind == Answer::Cancel ? IDCANCEL
+                       : answer.kind == Answer::Yes  ? IDYES
+                                                     : IDOK;
         HWND button = GetDlgItem(dialog, id);
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(button));
     }
+}
+
+namespace {
+
+void TypeAndPressOk(HWND dialog, HWND edit, const std::string& text) {
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+bool ShowsFolder(HWND dialog, const std::string& folder) {
+    char shown[MAX_PATH] = "";
+    SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    std::string want = folder;
+    if (!want.empty() && want.back() == '\\') {
+        want.pop_back();
+    }
+    std::string have = shown;
+    if (!have.empty() && have.back() == '\\') {
+        have.pop_back();
+    }
+    return lstrcmpiA(want.c_str(), have.c_str()) == 0;
+}
+
+} // namespace
+
+// Several files are picked as a user does: go to their folder first, then
+// give the quoted names, which the dialog takes relative to that folder.
+void DialogWatcher::PickFiles(HWND dialog, HWND edit, const Answer& answer) {
+    TypeAndPressOk(dialog, edit, answer.fileName);
+    for (int wait = 0; wait < 500 && IsWindow(dialog) && !ShowsFolder(dialog, answer.fileName);
+         ++wait) {
+        Sleep(20);
+    }
+    std::string quoted;
+    for (const std::string& name : answer.names) {
+        quoted += (quoted.empty() ? "\"" : " \"") + name + "\"";
+    }
+    TypeAndPressOk(dialog, edit, quoted);
 }
 
 // ---- Files

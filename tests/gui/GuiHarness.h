@@ -41,10 +41,12 @@ struct SeenDialog {
 class DialogWatcher {
   public:
     // How the next dialog is answered; without one queued, boxes get OK and
-    // file dialogs Cancel.
+    // file dialogs Cancel. Yes presses Yes (the save dialog's overwrite
+    // prompt); Files picks names in the folder given as fileName.
     struct Answer {
-        enum Kind { Ok, Cancel, FileName } kind = Ok;
+        enum Kind { Ok, Cancel, FileName, Yes, Files } kind = Ok;
         std::string fileName;
+        std::vector<std::string> names;
     };
 
     DialogWatcher();
@@ -58,6 +60,7 @@ class DialogWatcher {
     static DWORD WINAPI ThreadMain(LPVOID self);
     void Watch();
     void Handle(HWND dialog);
+    void PickFiles(HWND dialog, HWND edit, const Answer& answer);
 
     CRITICAL_SECTION lock_;
     HANDLE thread_ = nullptr;

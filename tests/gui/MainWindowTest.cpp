@@ -249,7 +249,7 @@ TEST_F(MainWindow, FileButtonOpensTheChosenSfvFileIntoTheList) {
     const std::string folder = MakeTestFolder("open");
     const std::string path = WriteTestFile(
         folder + "\\chosen.sfv", "; made by hand\r\none.txt CBF43926\r\ntwo.dat 00000000\r\n");
-    watcher.Queue({DialogWatcher::Answer::FileName, path});
+    watcher.Queue({DialogWatcher::Answer::FileName, path, {}});
     const ControlStates before = ReadControlStates();
 
     SendMessageA(app.browseButton, BM_CLICK, 0, 0);
