@@ -82,3 +82,29 @@ TEST(Journey, CheckFromTheCommandLineShowsTheSummaryAndMarksTheList) {
     program.Command(IDM_EXIT);
     EXPECT_EQ(0, program.WaitForExit());
 }
+
+TEST(Journey, ExitDuringARunEndsWithCodeZero) {
+    // A listed pipe that never sends holds the run in its first read. Two
+    // instances: one for the load's look at the size, one for the run.
+    const std::string pipe =
+        "\\\\.\\pipe\\zavrik-e2e-stuck-" + std::to_string(GetCurrentProcessId());
+    HANDLE instances[2];
+    for (HANDLE& instance : instances) {
+        instance = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 2, 4096,
+                                    4096, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, instance);
+    }
+    Folder folder("zavrik-e2e-exit");
+    const std::string list = folder.Write("stuck.sfv", pipe + " 00000000\r\n");
+
+    RemoteProgram program(list);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
+    program.Command(IDM_CHECKSFV);
+    ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Abort"; }));
+    program.Command(IDM_EXIT);
+    EXPECT_EQ(0, program.WaitForExit());
+    for (HANDLE instance : instances) {
+        CloseHandle(instance);
+    }
+}
