@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "crc/CrcKernels.h"
 #include "res/resource.h"
 
 // Private message: wParam the control's window, lParam the enable flag.
@@ -17,6 +18,12 @@
 // Private message: a list fill appends one entry if it is still the current
 // fill (wParam its generation, lParam a FillEntry); the result says whether.
 #define UM_FILLENTRY (WM_USER + 106)
+// Private messages of the paint throttle: hold (wParam 1) or resume (0)
+// painting; scroll an entry into view (wParam); show a run's activity text
+// (lParam).
+#define UM_HOLDPAINT (WM_USER + 107)
+#define UM_SHOWENTRY (WM_USER + 108)
+#define UM_RUNSTATUS (WM_USER + 109)
 
 struct AppState {
     // Texts and buffers; sizes count the terminator.
@@ -70,6 +77,7 @@ struct AppState {
     char* sfvText;
     BYTE* readBuffer;
     uint32_t* crcTable;
+    zavrik::CrcKernelFn crcKernel; // picked from CPUID with the run's table
     HINSTANCE instance;
     HANDLE sfvFile;
     HANDLE crcFile;

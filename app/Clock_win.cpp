@@ -3,6 +3,7 @@
 #include "app/AppState_win.h"
 #include "app/ClockText.h"
 #include "app/StatusBar_win.h"
+#include "app/PaintThrottle_win.h"
 
 void StartRunClock() {
     app.clockSeconds = 0;
@@ -19,6 +20,7 @@ void OnClockTick() {
     zavrik::FormatPercentText(app.percentText, sizeof app.percentText, app.filePercent);
     SetStatusText(kStatusPercentPart, app.percentText);
     SendMessageA(app.progressBar, PBM_SETPOS, static_cast<WPARAM>(app.overallPercent.load()), 0);
+    PaintIfDue();
     if (app.runActive == 0) {
         KillTimer(app.mainWindow, IDT_CLOCK);
     }

@@ -2,6 +2,7 @@
 
 #include "app/AppState_win.h"
 #include "app/Clock_win.h"
+#include "app/PaintThrottle_win.h"
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
 #include "sfv/AddFiles_win.h"
@@ -116,6 +117,9 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         EnableWindow(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
         return 0;
     case UM_FILLENTRY: return OnFillEntry(wParam, lParam);
+    case UM_HOLDPAINT: return OnHoldPainting(wParam);
+    case UM_SHOWENTRY: return OnShowEntry(wParam);
+    case UM_RUNSTATUS: return OnRunStatus(lParam);
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.

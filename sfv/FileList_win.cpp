@@ -1,6 +1,7 @@
 #include "sfv/FileList_win.h"
 
 #include "app/AppState_win.h"
+#include "app/PaintThrottle_win.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ LRESULT OnFillEntry(WPARAM generation, LPARAM lParam) {
     if (!IsCurrentFill(static_cast<LONG>(generation))) {
         return 0;
     }
+    PaintIfDue();
     auto& entry = *reinterpret_cast<FillEntry*>(lParam);
     LVITEMA record{};
     ListAppendName(record, entry.index, entry.name);

@@ -1,6 +1,7 @@
 #include "sfv/Loader_win.h"
 
 #include "app/AppState_win.h"
+#include "app/PaintThrottle_win.h"
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
 #include "sfv/FileList_win.h"
@@ -98,6 +99,7 @@ void EndRefusedLoad() {
 }
 
 void RunLoad(LoadJob& job) {
+    HoldPainting(true);
     ListDeleteAll();
     ListSetTextColor(kListBlue);
     SetStatusText(kStatusActivityPart, "Listing Files...");
@@ -110,6 +112,7 @@ void RunLoad(LoadJob& job) {
         zavrik::ParseSfvText({bytes, bytes ? length : 0}, [&state](const zavrik::SfvEntry& entry) {
             ListParsedEntry(state, entry);
         });
+    HoldPainting(false);
     if (!state.superseded && IsCurrentFill(job.generation)) {
         if (verdict == zavrik::SfvVerdict::Accepted) {
             EndAcceptedLoad(state.inserted);

@@ -2,6 +2,7 @@
 
 #include "app/AppState_win.h"
 #include "app/Clock_win.h"
+#include "app/PaintThrottle_win.h"
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
 #include "crc/FileCrc_win.h"
@@ -17,6 +18,7 @@ namespace {
 void StartCheckRun() {
     StartRunClock();
     SetControlsIdle(0);
+    HoldPainting(true);
     ListRedrawAll();
     SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
     SetStatusText(kStatusActivityPart, "Building CRC Table...");
@@ -58,6 +60,7 @@ void ShowCheckSummary() {
 
 void EndCheckRun() {
     app.runActive = 0;
+    HoldPainting(false); // the summary shows over the finished list
     if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) {
         ShowCheckSummary();
     }
@@ -80,7 +83,7 @@ void CheckEntries() {
             continue;
         }
         std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...", app.itemName);
-        SetStatusText(kStatusActivityPart, app.statusText);
+        ShowRunStatus(app.statusText);
         if (!ListGetListedCrc(index)) {
             return;
         }
@@ -91,7 +94,7 @@ void CheckEntries() {
         zavrik::FormatCrcText(app.actualCrc, crc);
         ListSetText(index, kColumnActualCrc, app.actualCrc);
         ListSetText(index, kColumnStatus, JudgeEntry());
-        ListEnsureVisible(index);
+        ShowEntry(index);
         if (--remaining == 0) {
             return;
         }

@@ -304,7 +304,8 @@ TEST_F(LoadAndCheck, SelectedOnlyRunEndsAtTheListsEndWhenASelectionGoesDuringThe
     EXPECT_EQ(3, app.checkCount);
     ASSERT_TRUE(gate.WaitUntilReached());
     EXPECT_EQ("Abort", WindowText(app.checkButton));
-    EXPECT_EQ("Checking file " + gate.name + "...", StatusText(0));
+    const std::string activity = "Checking file " + gate.name + "...";
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(0) == activity; })) << StatusText(0);
     Select(3, false); // the user changes the selection further down
     gate.Release();
     WaitForWorker();
