@@ -49,6 +49,7 @@ void OnOpenSfv(HWND hwnd) {
 }
 
 void OnClearList(HWND hwnd) {
+    BeginListFill(); // a fill still running stops appending: the list stays empty
     ListDeleteAll();
     SendEnableControl(app.checkButton, FALSE);
     SendEnableControl(app.makeButton, FALSE);

@@ -62,9 +62,14 @@ struct ParseState {
     bool superseded;
 };
 
+// Copies a name or checksum text as terminated text. A NUL byte inside it
+// would cut it short, so that "a.txt<NUL>x" named the file a.txt; it is shown
+// as '?', which no file name can hold, so such an entry names no file at all.
 void CopyTerminated(char* out, std::size_t capacity, std::string_view text) {
     const std::size_t n = text.size() < capacity ? text.size() : capacity - 1;
-    std::memcpy(out, text.data(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = text[i] == '\0' ? '?' : text[i];
+    }
     out[n] = '\0';
 }
 
@@ -129,7 +134,12 @@ void RunLoad(LoadJob& job) {
 } // namespace
 
 void StartSfvLoad(HWND window) {
-    GetDlgItemTextA(window, IDC_SFVPATH, app.sfvPath, 255);
+    // Only the first 254 characters would be read, and they could name
+    // another file: a longer text opens nothing and leaves sfvPath alone.
+    if (GetWindowTextLengthA(GetDlgItem(window, IDC_SFVPATH)) > kMaxPathBoxText) {
+        return;
+    }
+    GetDlgItemTextA(window, IDC_SFVPATH, app.sfvPath, kMaxPathBoxText + 1);
     HANDLE file = CreateFileA(app.sfvPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

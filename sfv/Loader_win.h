@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+// The longest path the path box's text may hold for a load.
+inline constexpr int kMaxPathBoxText = 254;
+
 // Reads the path box into sfvPath; when the path opens, starts LoadSfvThread.
 void StartSfvLoad(HWND window);
 

@@ -302,6 +302,20 @@ std::string WriteTestFile(const std::string& path, const std::string& bytes) {
     return path;
 }
 
+std::string ReadTestFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
 std::string MakeTestFolder(const char* name) {
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);

@@ -72,5 +72,7 @@ class DialogWatcher {
 
 // Writes a file with these bytes; returns its Windows path.
 std::string WriteTestFile(const std::string& path, const std::string& bytes);
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadTestFile(const std::string& path);
 // A fresh empty folder for one test, under the system's temporary folder.
 std::string MakeTestFolder(const char* name);

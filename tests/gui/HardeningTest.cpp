@@ -1,0 +1,201 @@
+// Hostile SFV files, over-long paths, overlapping operations and long series
+// of runs: each ends in its defined result, and the window stays usable.
+#include <gtest/gtest.h>
+
+#include "ListFixture.h"
+#include "app/RunControl_win.h"
+#include "sfv/Maker_win.h"
+#include "crc/Crc32.h"
+#include "sfv/SfvFormat.h"
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+class Hostile : public LoadAndCheck {
+  protected:
+    // What the reader makes of the bytes: the loader must agree.
+    static std::pair<bool, int> ReaderVerdict(const std::string& bytes) {
+        int entries = 0;
+        const auto verdict = zavrik::ParseSfvText(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+            [&](const zavrik::SfvEntry&) { ++entries; });
+        return {verdict == zavrik::SfvVerdict::Accepted, entries};
+    }
+    void ExpectUsable() {
+        EXPECT_TRUE(IsWindowEnabled(app.pathEdit));
+        EXPECT_EQ("Idle", StatusText(0));
+        Load(File("fine.sfv", "fine.txt 00000000\r\n"));
+        EXPECT_EQ((Rows{"fine.txt"}), Column(0));
+    }
+};
+
+std::string Garbage(std::size_t size) {
+    std::mt19937 random(20261222);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random());
+    }
+    return bytes;
+}
+
+DWORD HandleCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}
+
+SIZE_T PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return counters.PrivateUsage;
+}
+
+} // namespace
+
+TEST_F(Hostile, MalformedAndOversizedSfvFilesEndInTheReadersVerdict) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"one byte", "a"},
+        {"one semicolon", ";"},
+        {"binary garbage", Garbage(64 * 1024)},
+        {"50 MB of comments", ";" + std::string(50 << 20, 'c') + "\r\nok.txt 00000000\r\n"},
+        {"10 MB line without a line feed", std::string(10 << 20, 'a')},
+        {"name of 255 bytes", std::string(255, 'n') + " 00000000\r\n"},
+        {"name of 256 bytes", std::string(256, 'n') + " 00000000\r\n"},
+    };
+    std::size_t boxes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [accepted, entries] = ReaderVerdict(c.bytes);
+        Load(File("hostile.sfv", c.bytes));
+        EXPECT_EQ(accepted ? entries : 0, ListRows());
+        if (!accepted) {
+            ++boxes;
+            ASSERT_EQ(boxes, watcher.Seen().size());
+            EXPECT_EQ("Invalid SFV Format!", watcher.Seen().back().text);
+        }
+        EXPECT_EQ("Idle", StatusText(0));
+    }
+    EXPECT_EQ(std::string(255, 'n'), [&] {
+        Load(File("hostile.sfv", cases[5].bytes));
+        return ListText(0, 0);
+    }());
+    ExpectUsable();
+}
+
+TEST_F(Hostile, NulByteInANameNeverNamesTheFileBeforeIt) {
+    File("a", "123456789"); // what a name cut at its NUL would check
+    Load(File("zero-byte.sfv", std::string("a\0b.txt CBF43926\r\n", 18)));
+    ASSERT_EQ((Rows{"a?b.txt"}), Column(0));
+    Check();
+    EXPECT_EQ("lost", ListText(0, 3));
+}
+
+TEST_F(Hostile, OneHundredThousandEntriesAreListedInOrder) {
+    std::string text;
+    text.reserve(100000 * 22);
+    char line[32];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(line, sizeof line, "f%06d.bin %08X\r\n", i, static_cast<unsigned>(i));
+        text += line;
+    }
+    Load(File("many.sfv", text));
+    ASSERT_EQ(100000, ListRows());
+    EXPECT_EQ(100000, app.entryCount);
+    for (int i : {0, 1, 50000, 99999}) {
+        std::snprintf(line, sizeof line, "f%06d.bin", i);
+        EXPECT_EQ(line, ListText(i, 0));
+    }
+    EXPECT_EQ("0001869F", ListText(99999, 1));
+}
+
+TEST_F(Hostile, PathBoxTextLongerThanItCanReadOpensNothing) {
+    // A folder and file name that make full paths of exactly 254 and 255 characters.
+    const std::string base = folder + "\\";
+    const std::size_t room = 254 - base.size();
+    const std::string path254 = base + std::string(room - 4, 'p') + ".sfv";
+    WriteTestFile(path254, "long.txt 00000000\r\n");
+    ASSERT_EQ(254u, path254.size());
+    Load(path254);
+    EXPECT_EQ((Rows{"long.txt"}), Column(0));
+
+    Load(File("other.sfv", "other.txt 00000000\r\n"));
+    const std::string loaded = app.sfvPath;
+    for (const std::string& text : {path254 + "x", path254 + std::string(46, 'y')}) {
+        SCOPED_TRACE(text.size());
+        app.threadId = 0;
+        SetWindowTextA(app.pathEdit, text.c_str());
+        EXPECT_EQ(0u, app.threadId); // no load: its first 254 characters name another file
+        EXPECT_EQ(loaded, app.sfvPath);
+        EXPECT_EQ((Rows{"other.txt"}), Column(0));
+    }
+    ExpectUsable();
+}
+
+TEST_F(Hostile, ClearListDuringALoadLeavesItEmpty) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "entry.bin 00000000\r\n";
+    }
+    Load(File("first.sfv", "x.bin 00000000\r\n"));
+    const std::string big = File("big.sfv", text);
+    SetWindowTextA(app.pathEdit, big.c_str());
+    const DWORD loader = app.threadId;
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0);
+    app.threadId = loader;
+    WaitForWorker();
+    PumpFor(100);
+    EXPECT_EQ(0, ListRows());
+    EXPECT_FALSE(IsWindowEnabled(app.checkButton)); // the superseded load enabled nothing
+    EXPECT_FALSE(IsWindowEnabled(app.makeButton));
+    EXPECT_TRUE(watcher.Seen().empty());
+}
+
+TEST_F(Hostile, HundredsOfRunsLeaveHandlesAndMemoryFlat) {
+    File("good.txt", "123456789");
+    File("bad.txt", std::string(50000, 'b'));
+    Load(File("set.sfv", "good.txt CBF43926\r\nbad.txt 00000000\r\ngone.txt 00000000\r\n"));
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0); // no box per check run
+    auto checkRun = [&] { Check(); };
+    auto makeRun = [&] {
+        SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
+        std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s\\made.sfv", folder.c_str());
+        app.runActive = 1;
+        app.entryCount = ListRows();
+        ASSERT_TRUE(StartRunWorker(MakeSfvThread));
+        WaitForWorker();
+        SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    };
+    checkRun();
+    makeRun(); // warm up: the first runs allocate what later runs reuse
+    watcher.WaitForDialogs(1);
+    const DWORD handles = HandleCount();
+    const SIZE_T memory = PrivateBytes();
+    const std::size_t boxes = watcher.Seen().size();
+    for (int i = 0; i < 100; ++i) {
+        checkRun();
+        makeRun();
+    }
+    ASSERT_TRUE(watcher.WaitForDialogs(boxes + 100)); // each make warns of gone.txt
+    PumpFor(100);
+    EXPECT_EQ(handles, HandleCount());
+    EXPECT_LT(PrivateBytes(), memory + 512 * 1024) << "grew from " << memory;
+    EXPECT_EQ(nullptr, app.crcTable);
+    EXPECT_EQ(nullptr, app.readBuffer);
+    char lines[128];
+    std::snprintf(lines, sizeof lines, "good.txt CBF43926\r\nbad.txt %08X\r\ngone.txt 00000000\r\n",
+                  static_cast<unsigned>(zavrik::Crc32(std::vector<std::uint8_t>(50000, 'b'))));
+    const std::string made = ReadTestFile(folder + "\\made.sfv");
+    EXPECT_EQ(lines, made.substr(made.size() - std::strlen(lines)));
+}
