@@ -108,3 +108,41 @@ TEST(Journey, ExitDuringARunEndsWithCodeZero) {
         CloseHandle(instance);
     }
 }
+
+TEST(Journey, OverLongArgumentStartsAnUsableEmptyWindow) {
+    RemoteProgram program("C:\\" + std::string(297, 'x'));
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ("", program.ControlText(IDC_SFVPATH));
+    EXPECT_EQ(0, program.ListRows());
+    EXPECT_TRUE(IsWindowEnabled(program.Control(IDC_SFVPATH)));
+    program.Command(IDM_EXIT);
+    EXPECT_EQ(0, program.WaitForExit());
+}
+
+TEST(Journey, FileHeldOpenForWritingByAnotherProgramIsLost) {
+    Folder folder("zavrik-e2e-held");
+    const std::string held = folder.Write("held.txt", "123456789");
+    const std::string list = folder.Write("set.sfv", "held.txt CBF43926\r\n");
+    // This test process is the other program: it keeps write access open.
+    HANDLE writer = CreateFileA(held.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+
+    RemoteProgram program(list);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
+    program.Command(IDM_CHECKSFV);
+    HWND summary = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (summary = program.FindDialog()) != nullptr; }));
+    PostMessageA(summary, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Check"; }));
+    EXPECT_EQ("lost", program.ListText(0, 3));
+    CloseHandle(writer);
+
+    program.Command(IDM_CHECKSFV); // released, the same file checks good
+    ASSERT_TRUE(WaitUntil([&] { return (summary = program.FindDialog()) != nullptr; }));
+    PostMessageA(summary, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return program.ListText(0, 3) == "good"; }));
+    program.Command(IDM_EXIT);
+    EXPECT_EQ(0, program.WaitForExit());
+}
