@@ -199,3 +199,18 @@ TEST_F(Hostile, HundredsOfRunsLeaveHandlesAndMemoryFlat) {
     const std::string made = ReadTestFile(folder + "\\made.sfv");
     EXPECT_EQ(lines, made.substr(made.size() - std::strlen(lines)));
 }
+
+TEST_F(Hostile, AbortWhileTheRunStillBuildsItsTableChecksNothing) {
+    File("one.txt", "123456789");
+    File("two.txt", "123456789");
+    Load(File("set.sfv", "one.txt CBF43926\r\ntwo.txt CBF43926\r\n"));
+    // The worker waits for this thread at its first step; both clicks land first.
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    EXPECT_EQ(0, app.runActive);
+    WaitForWorker();
+    EXPECT_EQ((Rows{"", ""}), Column(3));
+    EXPECT_EQ("  0 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen().at(0).text);
+    EXPECT_EQ("Check", WindowText(app.checkButton));
+    EXPECT_EQ(nullptr, app.crcTable);
+}
