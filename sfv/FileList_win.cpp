@@ -63,23 +63,22 @@ void ListSetText(int index, int column, const char* text) {
     SendToList(LVM_SETITEMA, 0, SharedRecord());
 }
 
-BOOL ListGetName(int index) {
-    app.itemInfo.mask = LVIF_TEXT;
+namespace {
+
+BOOL ReadName(int index, UINT mask) {
+    app.itemInfo.mask = mask;
     app.itemInfo.iItem = index;
-    app.itemInfo.iSubItem = 0;
+    app.itemInfo.iSubItem = kColumnFile;
     app.itemInfo.pszText = app.itemName;
     app.itemInfo.cchTextMax = sizeof app.itemName;
     return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
 }
 
-BOOL ListGetNameAndState(int index) {
-    app.itemInfo.mask = LVIF_TEXT | LVIF_STATE;
-    app.itemInfo.iItem = index;
-    app.itemInfo.iSubItem = 0;
-    app.itemInfo.pszText = app.itemName;
-    app.itemInfo.cchTextMax = sizeof app.itemName;
-    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
-}
+} // namespace
+
+BOOL ListGetName(int index) { return ReadName(index, LVIF_TEXT); }
+
+BOOL ListGetNameAndState(int index) { return ReadName(index, LVIF_TEXT | LVIF_STATE); }
 
 BOOL ListGetListedCrc(int index) {
     app.itemInfo.iItem = index;
