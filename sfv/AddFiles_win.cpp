@@ -58,9 +58,8 @@ int ListSelectedNames(Selection& selection) {
 void RunAddFiles(Selection& selection) {
     ListDeleteAll();
     ListSetTextColor(kListBlue);
-    // The folder of several files; for one file the full path, which fails and
-    // leaves the current directory where the dialog left it, in its folder.
-    SetCurrentDirectoryA(selection.buffer);
+    // The names are opened and listed relative to the selection's folder.
+    ChangeToDialogFolder(selection.buffer, selection.nameOffset);
     app.overallBytesDone = 0;
     app.totalBytes = 0;
     const int count = ListSelectedNames(selection);
@@ -73,6 +72,15 @@ void RunAddFiles(Selection& selection) {
 }
 
 } // namespace
+
+void ChangeToDialogFolder(const char* path, WORD nameOffset) {
+    // Several files: the folder and its NUL; one file: the path up to its name.
+    char folder[MAX_PATH];
+    const std::size_t length = nameOffset < sizeof folder ? nameOffset : sizeof folder - 1;
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+    SetCurrentDirectoryA(folder);
+}
 
 void OnAddFilesCommand(HWND window) {
     app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;

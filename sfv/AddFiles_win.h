@@ -8,3 +8,8 @@ inline constexpr DWORD kSelectionBufferSize = 25600;
 void OnAddFilesCommand(HWND window);
 
 DWORD WINAPI AddFilesThread(LPVOID selection);
+
+// Makes the folder part of a path that a file dialog returned (the text before
+// its name offset) the current directory. Windows' dialogs leave it there; Wine's
+// leave it at the folder they last showed, which differs when a full path was typed.
+void ChangeToDialogFolder(const char* path, WORD nameOffset);

@@ -5,6 +5,7 @@
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
 #include "crc/FileCrc_win.h"
+#include "sfv/AddFiles_win.h"
 #include "sfv/FileList_win.h"
 #include "sfv/SfvFormat.h"
 
@@ -172,7 +173,12 @@ bool AskForOutputPath(HWND owner) {
     app.openFileName.nMaxFile = sizeof app.sfvPath;
     app.openFileName.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
     app.openFileName.lpstrDefExt = "sfv"; // stays for the dialogs shown later
-    return GetSaveFileNameA(&app.openFileName) != 0;
+    if (!GetSaveFileNameA(&app.openFileName)) {
+        return false;
+    }
+    // Listed names are opened relative to the folder the SFV file is saved in.
+    ChangeToDialogFolder(app.sfvPath, app.openFileName.nFileOffset);
+    return true;
 }
 
 void FormatTimeAndDate() {

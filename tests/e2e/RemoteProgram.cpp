@@ -1,6 +1,7 @@
 #include "RemoteProgram.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <cstdlib>
 #include <vector>
@@ -114,6 +115,95 @@ void RemoteProgram::Command(UINT id) const {
 
 HWND RemoteProgram::FindDialog() const {
     return FindTopLevel(process_.dwProcessId, "#32770");
+}
+
+namespace {
+
+// Wine keeps the file-name box in a ComboBoxEx32 -> ComboBox -> Edit, all id 0x47c.
+HWND FileNameEdit(HWND dialog) {
+    HWND combo = GetDlgItem(dialog, 0x47c);
+    if (combo == nullptr) {
+        return nullptr;
+    }
+    HWND inner = FindWindowExA(combo, nullptr, "ComboBox", nullptr);
+    return FindWindowExA(inner ? inner : combo, nullptr, "Edit", nullptr);
+}
+
+void TypeAndPressOk(HWND dialog, HWND edit, const std::string& text) {
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+std::string WithoutTrailingBackslash(std::string path) {
+    if (!path.empty() && path.back() == '\\') {
+        path.pop_back();
+    }
+    return path;
+}
+
+} // namespace
+
+HWND RemoteProgram::WaitForFileDialog(HWND& edit) const {
+    HWND dialog = nullptr;
+    edit = nullptr;
+    WaitUntil([&] {
+        dialog = FindDialog();
+        edit = dialog ? FileNameEdit(dialog) : nullptr;
+        return edit != nullptr;
+    });
+    if (edit == nullptr) {
+        return nullptr;
+    }
+    // The dialog is set up once it shows a folder.
+    return WaitUntil([&] { return !FolderShownIn(dialog).empty(); }) ? dialog : nullptr;
+}
+
+bool RemoteProgram::AnswerFileDialog(const std::string& text) const {
+    HWND edit = nullptr;
+    HWND dialog = WaitForFileDialog(edit);
+    if (dialog == nullptr) {
+        return false;
+    }
+    TypeAndPressOk(dialog, edit, text);
+    return true;
+}
+
+std::string RemoteProgram::FolderShownIn(HWND dialog) const {
+    void* remote = VirtualAllocEx(process_.hProcess, nullptr, MAX_PATH, MEM_COMMIT, PAGE_READWRITE);
+    if (remote == nullptr) {
+        return "<no memory>";
+    }
+    char text[MAX_PATH] = "";
+    WriteProcessMemory(process_.hProcess, remote, text, sizeof text, nullptr);
+    SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(remote));
+    ReadProcessMemory(process_.hProcess, remote, text, sizeof text, nullptr);
+    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+bool RemoteProgram::PickFiles(const std::string& folder,
+                              const std::vector<std::string>& names) const {
+    HWND edit = nullptr;
+    HWND dialog = WaitForFileDialog(edit);
+    if (dialog == nullptr) {
+        return false;
+    }
+    TypeAndPressOk(dialog, edit, folder);
+    const std::string wanted = WithoutTrailingBackslash(folder);
+    if (!WaitUntil([&] {
+            return lstrcmpiA(WithoutTrailingBackslash(FolderShownIn(dialog)).c_str(),
+                             wanted.c_str()) == 0;
+        })) {
+        return false;
+    }
+    std::string quoted;
+    for (const std::string& name : names) {
+        quoted += (quoted.empty() ? "\"" : " \"") + name + "\"";
+    }
+    TypeAndPressOk(dialog, edit, quoted);
+    return true;
 }
 
 long RemoteProgram::WaitForExit(DWORD timeoutMs) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The Windows path of the built program under test.
 std::string ProgramPath();
@@ -27,10 +28,20 @@ class RemoteProgram {
     void Command(UINT id) const;
     // A top-level #32770 window of the program's, or nullptr.
     HWND FindDialog() const;
+    // Waits for the program's file dialog, types text as its file name and
+    // presses OK. False when no file dialog showed.
+    bool AnswerFileDialog(const std::string& text) const;
+    // Picks several files in the program's file dialog as a user does: goes
+    // to folder first, then gives the quoted names.
+    bool PickFiles(const std::string& folder, const std::vector<std::string>& names) const;
     // Waits for the process to end; returns its exit code, or -1 on time-out.
     long WaitForExit(DWORD timeoutMs = 15000);
 
   private:
+    HWND WaitForFileDialog(HWND& edit) const;
+    // The folder the file dialog shows (CDM_GETFOLDERPATH, answered in the program's memory).
+    std::string FolderShownIn(HWND dialog) const;
+
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
 };

@@ -1,1 +1,551 @@
-// (tests to come)
+// Making SFV files through the real window: Add Files picks the files, Make
+// asks for the output path and writes it. The dialogs are answered by the
+// watcher; the written bytes are compared exactly, the header's date and time
+// by pattern.
+#include <gtest/gtest.h>
+
+#include "GuiHarness.h"
+#include "app/AppState_win.h"
+#include "app/Availability.h"
+#include "app/RunControl_win.h"
+#include "crc/FileCrc_win.h"
+#include "sfv/FileList_win.h"
+#include "sfv/Maker_win.h"
+#include "sfv/SfvFormat.h"
+
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+using zavrik::Apply;
+using zavrik::ControlStates;
+using zavrik::UiEvent;
+using Answer = DialogWatcher::Answer;
+
+namespace {
+
+struct Utc {
+    WORD year, month, day, hour, minute, second;
+};
+
+// Sets the creation and last-write times: Wine on Linux reports the last-write
+// time as the creation time, Windows keeps both.
+void SetFileTimes(const std::string& path, Utc t) {
+    const SYSTEMTIME utc{t.year, t.month, 0, t.day, t.hour, t.minute, t.second, 0};
+    FILETIME stamp{};
+    SystemTimeToFileTime(&utc, &stamp);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetFileTime(file, &stamp, nullptr, &stamp);
+    CloseHandle(file);
+}
+
+// A file of this size whose bytes are never written: holes cost no disk.
+void WriteSparseFile(const std::string& path, uint64_t size) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "<cannot open " + path + ">";
+    }
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string CurrentDirectory() {
+    char path[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof path, path);
+    return path;
+}
+
+// The made file: its first line by pattern (it holds today's local date and a
+// time), the rest of the header and every other line byte for byte.
+void ExpectMadeFile(const std::string& path, const std::vector<std::string>& body) {
+    const std::string bytes = ReadWholeFile(path);
+    const std::size_t firstEnd = bytes.find("\r\n");
+    ASSERT_NE(std::string::npos, firstEnd) << bytes;
+    const std::string first = bytes.substr(0, firstEnd);
+    static const std::regex header(R"(;32-bit CRC calculated by Zavrik v1\.0 on )"
+                                   R"((\d{1,2})/(\d{1,2})/(\d{4}) at \d{1,2}:\d{2}:\d{2} [AP]M)");
+    std::smatch date;
+    ASSERT_TRUE(std::regex_match(first, date, header)) << first;
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    EXPECT_EQ(std::to_string(today.wMonth) + "/" + std::to_string(today.wDay) + "/" +
+                  std::to_string(today.wYear),
+              date[1].str() + "/" + date[2].str() + "/" + date[3].str());
+    std::string expected =
+        first + "\r\n;Get Zavrik at " + std::string(zavrik::kWebAddress) + "\r\n;\r\n";
+    for (const std::string& line : body) {
+        expected += line + "\r\n";
+    }
+    EXPECT_EQ(expected, bytes);
+}
+
+// Lets a test act on the interface thread right after the list has carried
+// out a given request, as a user pressing a button at that instant would.
+class ListHook {
+  public:
+    // Returns true once it has acted; it is then not called again.
+    using Action = std::function<bool(UINT message, const LVITEMA& item)>;
+
+    explicit ListHook(Action act) {
+        action = std::move(act);
+        original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(app.fileList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    ~ListHook() {
+        if (IsWindow(app.fileList)) {
+            SetWindowLongPtrA(app.fileList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        }
+        action = nullptr;
+    }
+
+  private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        const LRESULT result = CallWindowProcA(original, window, message, wParam, lParam);
+        const bool itemMessage =
+            message == LVM_GETITEMA || message == LVM_SETITEMA || message == LVM_INSERTITEMA;
+        if (itemMessage && action) {
+            Action act = action; // the action may not be cleared while it runs
+            if (act(message, *reinterpret_cast<const LVITEMA*>(lParam))) {
+                action = nullptr;
+            }
+        }
+        return result;
+    }
+    static inline WNDPROC original = nullptr;
+    static inline Action action;
+};
+
+class Maker : public ::testing::Test {
+  protected:
+    void SetUp() override { OpenMainWindow(); }
+    void TearDown() override { CloseMainWindow(); }
+
+    // The two files of the worked example, with its contents and creation times.
+    std::string ExampleFolder(const char* name) {
+        const std::string folder = MakeTestFolder(name);
+        SetFileTimes(WriteTestFile(folder + "\\check.txt", "123456789"), {2003, 6, 2, 7, 30, 0});
+        SetFileTimes(WriteTestFile(folder + "\\empty.dat", ""), {2002, 12, 31, 23, 31, 15});
+        return folder;
+    }
+
+    // One name is typed as a full path, several are picked in their folder.
+    void AddFiles(const std::string& folder, const std::vector<std::string>& names) {
+        if (names.size() == 1) {
+            watcher.Queue({Answer::FileName, folder + "\\" + names[0], {}});
+        } else {
+            watcher.Queue({Answer::Files, folder, names});
+        }
+        const std::size_t seen = watcher.Seen().size();
+        app.entryCount = -1;
+        EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0));
+        ASSERT_EQ(seen + 1, watcher.Seen().size());
+        const int count = static_cast<int>(names.size());
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.entryCount == count && IsWindowEnabled(app.makeButton) &&
+                   MenuItemEnabled(IDM_MAKESFV);
+        })) << "entryCount "
+            << app.entryCount << ", rows " << ListRows();
+    }
+
+    void Load(const std::string& path, int entries) {
+        app.entryCount = -1;
+        SetWindowTextA(app.pathEdit, path.c_str());
+        ASSERT_TRUE(PumpUntil([&] {
+            return app.entryCount == entries && MenuItemEnabled(IDM_MAKESFV) &&
+                   StatusText(0) == "Idle";
+        })) << "entryCount "
+            << app.entryCount;
+    }
+
+    // Presses Make and saves as path; returns when the run has ended.
+    void Make(const std::string& path, bool overwrite = false) {
+        watcher.Queue({Answer::FileName, path, {}});
+        if (overwrite) {
+            watcher.Queue({Answer::Yes, "", {}});
+        } else {
+            // Test folders can outlive a run; an earlier output would raise the prompt.
+            DeleteFileA(path.c_str());
+            DeleteFileA((path + ".sfv").c_str());
+        }
+        const std::size_t seen = watcher.Seen().size();
+        SendMessageA(app.makeButton, BM_CLICK, 0, 0);
+        ASSERT_EQ(seen + (overwrite ? 2 : 1), watcher.Seen().size());
+        ASSERT_TRUE(PumpUntil([] {
+            return app.runActive == 0 && StatusText(0) == "Idle" &&
+                   WindowText(app.checkButton) == "Check";
+        })) << "runActive "
+            << app.runActive << ", status " << StatusText(0);
+    }
+
+    void ExpectEntries(const std::vector<std::vector<std::string>>& rows) {
+        ASSERT_EQ(static_cast<int>(rows.size()), ListRows());
+        for (int row = 0; row < ListRows(); ++row) {
+            for (int column = 0; column < 4; ++column) {
+                EXPECT_EQ(rows[row][column], ListText(row, column))
+                    << "row " << row << ", column " << column;
+            }
+        }
+    }
+
+    void ExpectStates(const ControlStates& expected) {
+        EXPECT_EQ(Describe(expected), Describe(ReadControlStates()));
+    }
+
+    ControlStates StartUpStates() const {
+        return Apply(zavrik::InitialControlStates(), UiEvent::StartUp);
+    }
+
+    DialogWatcher watcher;
+};
+
+TEST_F(Maker, AddFilesListsOneFileByItsBareNameAndMakesItsFolderCurrent) {
+    const std::string folder = ExampleFolder("add-one");
+    SetCurrentDirectoryA(MakeTestFolder("elsewhere").c_str());
+
+    AddFiles(folder, {"check.txt"});
+    ExpectEntries({{"check.txt", "", "", ""}});
+    EXPECT_EQ(9u, app.totalBytes);
+    EXPECT_EQ(0, lstrcmpiA(folder.c_str(), CurrentDirectory().c_str())) << CurrentDirectory();
+    EXPECT_EQ(kListBlue, static_cast<COLORREF>(SendMessageA(app.fileList, LVM_GETTEXTCOLOR, 0, 0)));
+    ExpectStates(Apply(StartUpStates(), UiEvent::FilesAdded));
+
+    EXPECT_EQ(76u, app.openFileName.lStructSize);
+    EXPECT_EQ(app.mainWindow, app.openFileName.hwndOwner);
+    EXPECT_EQ(app.instance, app.openFileName.hInstance);
+    EXPECT_EQ(nullptr, app.openFileName.lpstrFilter);
+    EXPECT_EQ(25600u, app.openFileName.nMaxFile);
+    // The dialog may add its own bits on return (OFN_ENABLESIZING under Wine).
+    EXPECT_EQ(0x81A04u, app.openFileName.Flags & ~static_cast<DWORD>(OFN_ENABLESIZING));
+}
+
+TEST_F(Maker, AddFilesListsSeveralFilesInTheDialogsOrderAndSumsSizesIn64Bits) {
+    const std::string folder = MakeTestFolder("add-several");
+    WriteTestFile(folder + "\\c.bin", "12345");
+    WriteTestFile(folder + "\\a.txt", "");
+    const uint64_t bigSize = (uint64_t{1} << 32) + 7; // 4 GiB and more counts in full
+    WriteSparseFile(folder + "\\b.dat", bigSize);
+    // What an earlier load left behind is replaced, Check included as it was.
+    const std::string list =
+        WriteTestFile(folder + "\\old.sfv", "old1.txt 00000000\r\nold2.txt 11111111\r\n");
+    Load(list, 2);
+    const ControlStates loaded = ReadControlStates();
+
+    AddFiles(folder, {"c.bin", "b.dat", "a.txt"});
+    ExpectEntries({{"c.bin", "", "", ""}, {"b.dat", "", "", ""}, {"a.txt", "", "", ""}});
+    EXPECT_EQ(3, app.entryCount);
+    EXPECT_EQ(bigSize + 5, app.totalBytes);
+    EXPECT_EQ(0, lstrcmpiA(folder.c_str(), CurrentDirectory().c_str())) << CurrentDirectory();
+    ExpectStates(Apply(loaded, UiEvent::FilesAdded));
+    EXPECT_EQ(list, WindowText(app.pathEdit));
+}
+
+TEST_F(Maker, AddFilesCancelledChangesNothing) {
+    const std::string folder = ExampleFolder("add-cancel");
+    AddFiles(folder, {"check.txt", "empty.dat"});
+    const ControlStates before = ReadControlStates();
+
+    watcher.Queue({Answer::Cancel, "", {}});
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+    ASSERT_EQ(2u, watcher.Seen().size());
+    PumpFor(200);
+    ExpectEntries({{"check.txt", "", "", ""}, {"empty.dat", "", "", ""}});
+    EXPECT_EQ(2, app.entryCount);
+    EXPECT_EQ(9u, app.totalBytes);
+    ExpectStates(before);
+}
+
+TEST_F(Maker, MakeAfterAddFilesWritesEveryLineWithAndWithoutTheSummary) {
+    struct Case {
+        bool summary;
+        std::vector<std::string> body;
+    };
+    const Case cases[] = {
+        {true,
+         {";            9  7:30:00 AM  6/2/2003 check.txt",
+          ";            0  11:31:15 PM 12/31/2002 empty.dat", "check.txt CBF43926",
+          "empty.dat 00000000"}},
+        {false, {"check.txt CBF43926", "empty.dat 00000000"}},
+    };
+    const std::string folder = ExampleFolder("make-added");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary ? "with summary" : "without summary");
+        SendMessageA(app.summaryCheck, BM_SETCHECK, c.summary ? BST_CHECKED : BST_UNCHECKED, 0);
+        AddFiles(folder, {"check.txt", "empty.dat"});
+        const ControlStates added = ReadControlStates();
+        const std::string made = folder + (c.summary ? "\\with" : "\\without");
+
+        SendMessageA(app.statusBar, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>(""));
+        Make(made); // typed without an extension, so the dialog adds ".sfv"
+        ExpectMadeFile(made + ".sfv", c.body);
+        EXPECT_FALSE(FileExists(made));
+        EXPECT_EQ(made + ".sfv", app.sfvPath);
+        ExpectEntries(
+            {{"check.txt", " ", "CBF43926", "done"}, {"empty.dat", " ", "00000000", "done"}});
+        ExpectStates(Apply(Apply(added, UiEvent::RunStarts), UiEvent::RunEnds));
+        EXPECT_EQ("", WindowText(app.pathEdit)); // no load follows
+        EXPECT_EQ(nullptr, app.crcTable);
+        EXPECT_TRUE(PumpUntil([] { return StatusText(2).rfind(" 0:0", 0) == 0; }))
+            << "the clock never ran: " << StatusText(2);
+    }
+    EXPECT_EQ(2u * 2u, watcher.Seen().size()) << "a box besides the dialogs";
+
+    EXPECT_EQ(76u, app.openFileName.lStructSize);
+    EXPECT_EQ(app.mainWindow, app.openFileName.hwndOwner);
+    EXPECT_EQ(app.sfvPath, app.openFileName.lpstrFile);
+    EXPECT_EQ(256u, app.openFileName.nMaxFile);
+    EXPECT_EQ(0x80006u, app.openFileName.Flags & ~static_cast<DWORD>(OFN_ENABLESIZING));
+    const char filter[] = "SFV Files (*.sfv)\0*.sfv\0All Files (*.*)\0*.*\0";
+    ASSERT_NE(nullptr, app.openFileName.lpstrFilter);
+    EXPECT_EQ(0, std::memcmp(filter, app.openFileName.lpstrFilter, sizeof filter));
+    // The default extension stays for the dialogs shown later.
+    watcher.Queue({Answer::Cancel, "", {}});
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+    ASSERT_NE(nullptr, app.openFileName.lpstrDefExt);
+    EXPECT_STREQ("sfv", app.openFileName.lpstrDefExt);
+}
+
+TEST_F(Maker, MakeAfterALoadReplacesTheLoadedFileWithComputedChecksums) {
+    const std::string folder = ExampleFolder("make-loaded");
+    const std::string list = WriteTestFile(folder + "\\list.sfv",
+                                           "; old\r\nempty.dat DEADBEEF\r\ncheck.txt cbf43926\r\n");
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    Load(list, 2);
+
+    Make(list, true); // over the loaded file: the dialog asks first
+    const std::vector<SeenDialog> seen = watcher.Seen();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_FALSE(seen[1].fileDialog);
+    EXPECT_TRUE(seen[1].hasOwner) << "the overwrite prompt belongs to the dialog";
+    ExpectMadeFile(list, {"empty.dat 00000000", "check.txt CBF43926"});
+    ExpectEntries({{"empty.dat", " ", "00000000", "done"}, {"check.txt", " ", "CBF43926", "done"}});
+    EXPECT_EQ(list, WindowText(app.pathEdit));
+}
+
+TEST_F(Maker, EmptyListWritesTheThreeHeaderLinesOnly) {
+    const std::string folder = MakeTestFolder("make-empty");
+    const std::string list = WriteTestFile(folder + "\\none.sfv", "; nothing listed\r\n\r\n");
+    for (const bool summary : {true, false}) {
+        SCOPED_TRACE(summary ? "with summary" : "without summary");
+        SendMessageA(app.summaryCheck, BM_SETCHECK, summary ? BST_CHECKED : BST_UNCHECKED, 0);
+        Load(list, 0);
+        const std::string made = folder + (summary ? "\\with.sfv" : "\\without.sfv");
+        Make(made);
+        ExpectMadeFile(made, {});
+    }
+    EXPECT_EQ(2u, watcher.Seen().size()) << "only the two save dialogs";
+}
+
+TEST_F(Maker, SavedAwayFromTheFilesEveryEntryIsZeroAndDoneAndTheWarningShows) {
+    const std::string folder = ExampleFolder("make-away-files");
+    AddFiles(folder, {"check.txt", "empty.dat"});
+    const std::string made = MakeTestFolder("make-away-output") + "\\away.sfv";
+
+    Make(made);
+    ASSERT_TRUE(watcher.WaitForDialogs(3));
+    // A file that cannot be opened keeps its summary line, with "?" in fields
+    // that have no source.
+    ExpectMadeFile(made, {";            ?           ?         ? check.txt",
+                          ";            ?           ?         ? empty.dat", "check.txt 00000000",
+                          "empty.dat 00000000"});
+    ExpectEntries({{"check.txt", " ", "00000000", "done"}, {"empty.dat", " ", "00000000", "done"}});
+    const SeenDialog warning = watcher.Seen()[2];
+    EXPECT_EQ("Error", warning.caption);
+    EXPECT_EQ("Could not find at least 1 of the files...\n\n"
+              "Make sure you saved the sfv in the same\n"
+              "directory that contains your files.",
+              warning.text);
+    EXPECT_FALSE(warning.hasOwner);
+    EXPECT_EQ(LoadIconA(nullptr, IDI_WARNING), warning.icon);
+}
+
+TEST_F(Maker, AbortKeepsAClosedFileWithEveryLineFinishedBeforeIt) {
+    struct Case {
+        const char* when;
+        std::function<bool(UINT, const LVITEMA&)> abortAfter;
+        std::vector<std::string> entryLines;
+    };
+    const Case cases[] = {
+        // The first read of a name is the first summary line's.
+        {"during the summary lines",
+         [](UINT message, const LVITEMA&) { return message == LVM_GETITEMA; },
+         {}},
+        {"after the first entry",
+         [](UINT message, const LVITEMA& item) {
+             return message == LVM_SETITEMA && item.iItem == 0 && item.iSubItem == 3;
+         },
+         {"a.bin 6693BF41"}},
+    };
+    const std::string folder = MakeTestFolder("make-abort");
+    const std::string a = WriteTestFile(folder + "\\a.bin", std::string(30000, 'a'));
+    SetFileTimes(a, {2003, 6, 2, 7, 30, 0});
+    const std::string big = folder + "\\big.bin";
+    WriteSparseFile(big, (uint64_t{1} << 32) + 5);
+    SetFileTimes(big, {2002, 12, 31, 23, 31, 15});
+    const std::string list = WriteTestFile(
+        folder + "\\list.sfv", "a.bin 11111111\r\nbig.bin 22222222\r\nc.txt 33333333\r\n");
+    const std::vector<std::string> summary = {
+        ";        30000  7:30:00 AM  6/2/2003 a.bin",
+        ";   4294967301  11:31:15 PM 12/31/2002 big.bin",
+        ";            ?           ?         ? c.txt",
+    };
+    std::size_t saveDialogs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Load(list, 3);
+        const std::string made = folder + "\\made.sfv";
+        {
+            // Check stays enabled from the load, so its Abort can be pressed.
+            ListHook abort([&](UINT message, const LVITEMA& item) {
+                if (!c.abortAfter(message, item)) {
+                    return false;
+                }
+                SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+                return true;
+            });
+            Make(made);
+        }
+        std::vector<std::string> body = summary;
+        body.insert(body.end(), c.entryLines.begin(), c.entryLines.end());
+        ExpectMadeFile(made, body);
+        // The file in hand at the abort stopped after its first block.
+        EXPECT_EQ(kReadBlockSize, app.fileBytesDone);
+        const std::size_t done = c.entryLines.size();
+        for (int row = static_cast<int>(done); row < 3; ++row) {
+            EXPECT_EQ("", ListText(row, 3)) << "row " << row;
+            EXPECT_EQ(std::string(8, static_cast<char>('1' + row)), ListText(row, 1));
+        }
+        HANDLE closed = CreateFileA(made.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, closed) << "the made file is still open";
+        CloseHandle(closed);
+        // c.txt was never reached, so nothing counted as missing.
+        EXPECT_EQ(++saveDialogs, watcher.Seen().size()) << "a box besides the save dialogs";
+    }
+}
+
+TEST_F(Maker, MadeFileLoadsBackAndChecksGood) {
+    const std::string folder = ExampleFolder("make-roundtrip");
+    WriteTestFile(folder + "\\third.bin", std::string(25000, '\x5a'));
+    AddFiles(folder, {"check.txt", "empty.dat", "third.bin"});
+    const std::string made = folder + "\\round.sfv";
+    // The save dialog, not Add Files, decides the folder the names resolve in.
+    SetCurrentDirectoryA(MakeTestFolder("elsewhere").c_str());
+    Make(made);
+    EXPECT_EQ(0, lstrcmpiA(folder.c_str(), CurrentDirectory().c_str())) << CurrentDirectory();
+    ASSERT_EQ(2u, watcher.Seen().size()) << "the make run missed files";
+
+    Load(made, 3);
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    ASSERT_TRUE(watcher.WaitForDialogs(3)); // the check's summary box
+    ASSERT_TRUE(PumpUntil([] { return app.runActive == 0 && StatusText(0) == "Idle"; }));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ("good", ListText(row, 3)) << ListText(row, 0);
+    }
+    EXPECT_EQ("  3 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen()[2].text);
+}
+
+TEST_F(Maker, BadOutputPathsTouchNothingAndGoBackToIdle) {
+    const std::string folder = ExampleFolder("make-bad");
+    SetFileAttributesA((folder + "\\locked.sfv").c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::string readOnly = WriteTestFile(folder + "\\locked.sfv", "keep me\r\n");
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string nowhere = folder + "\\no such folder\\new.sfv";
+    AddFiles(folder, {"check.txt", "empty.dat"});
+    const ControlStates added = ReadControlStates();
+
+    for (const std::string& path : {folder, readOnly, nowhere}) {
+        SCOPED_TRACE(path);
+        // What the Make command does once the save dialog has returned this path.
+        std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", path.c_str());
+        app.runActive = 1;
+        ASSERT_TRUE(StartRunWorker(MakeSfvThread));
+        HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, app.threadId);
+        EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) != WAIT_TIMEOUT; }))
+            << "the run did not end";
+        CloseHandle(thread);
+        PumpFor(250); // time for a clock tick, had the clock been started
+        EXPECT_EQ(0, app.runActive);
+        EXPECT_EQ("Idle", StatusText(0));
+        EXPECT_EQ("", StatusText(2)) << "the clock started";
+        ExpectStates(Apply(Apply(added, UiEvent::RunStarts), UiEvent::RunEnds));
+        ExpectEntries({{"check.txt", "", "", ""}, {"empty.dat", "", "", ""}});
+    }
+    EXPECT_EQ("keep me\r\n", ReadWholeFile(readOnly));
+    EXPECT_NE(0u, GetFileAttributesA(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(FileExists(folder + "\\no such folder"));
+    EXPECT_EQ(1u, watcher.Seen().size()) << "a box was shown";
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Maker, LoadOrClearListWhileAddFilesListsSupersedesIt) {
+    const std::string folder = ExampleFolder("add-superseded");
+    WriteTestFile(folder + "\\third.bin", "3");
+    const std::string list =
+        WriteTestFile(folder + "\\other.sfv", "x.txt 0000000A\r\ny.txt 0000000B\r\n");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::vector<std::string>> rows;
+        bool makeOn;
+    };
+    const Case cases[] = {
+        {"a load",
+         [&] { SetWindowTextA(app.pathEdit, list.c_str()); },
+         {{"x.txt", "0000000A", "", ""}, {"y.txt", "0000000B", "", ""}},
+         true},
+        {"Clear List",
+         [] { SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0); },
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HANDLE adding = nullptr;
+        {
+            // The user acts right after the first name has been listed.
+            ListHook act([&](UINT message, const LVITEMA&) {
+                if (message != LVM_INSERTITEMA) {
+                    return false;
+                }
+                c.act();
+                return true;
+            });
+            watcher.Queue({Answer::Files, folder, {"check.txt", "empty.dat", "third.bin"}});
+            SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+            adding = OpenThread(SYNCHRONIZE, FALSE, app.threadId);
+            ASSERT_NE(nullptr, adding);
+            EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(adding, 0) != WAIT_TIMEOUT; }));
+            CloseHandle(adding);
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return StatusText(0) == "Idle" && ListRows() == static_cast<int>(c.rows.size());
+        })) << "rows "
+            << ListRows();
+        ExpectEntries(c.rows);
+        EXPECT_EQ(c.makeOn, IsWindowEnabled(app.makeButton) != FALSE);
+        EXPECT_EQ(c.makeOn, MenuItemEnabled(IDM_MAKESFV));
+    }
+}
+
+} // namespace
