@@ -44,8 +44,8 @@ inline std::uint32_t LoadLe32(const std::uint8_t* p) {
 // Looks up the four bytes of word w in tables first, first-1, first-2, first-3.
 inline std::uint32_t Slice4(std::uint32_t w, std::size_t first) {
     const auto& t = kSliceTables;
-    return t[first][w & 0xFFu] ^ t[first - 1][(w >> 8) & 0xFFu] ^
-           t[first - 2][(w >> 16) & 0xFFu] ^ t[first - 3][w >> 24];
+    return t[first][w & 0xFFu] ^ t[first - 1][(w >> 8) & 0xFFu] ^ t[first - 2][(w >> 16) & 0xFFu] ^
+           t[first - 3][w >> 24];
 }
 
 } // namespace

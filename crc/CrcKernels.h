@@ -12,7 +12,7 @@ using CrcKernelFn = std::uint32_t (*)(std::uint32_t crc, std::span<const std::ui
 
 struct CrcKernel {
     const char* name;
-    const char* needs;  // the processor features it runs on, for messages
+    const char* needs;   // the processor features it runs on, for messages
     bool (*available)(); // whether this processor and system run it
     CrcKernelFn update;
 };

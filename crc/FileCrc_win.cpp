@@ -2,6 +2,7 @@
 
 #include "app/AppState_win.h"
 #include "crc/Crc32.h"
+#include "crc/CrcKernels.h"
 
 void BuildCrcTable() {
     app.crcTable = static_cast<uint32_t*>(
@@ -9,6 +10,8 @@ void BuildCrcTable() {
     if (app.crcTable != nullptr) {
         zavrik::FillCrcTable(app.crcTable);
     }
+    // Once per run: the fastest kernel this processor and system run.
+    app.crcKernel = zavrik::PickCrcKernel().update;
 }
 
 void FreeCrcTable() {
@@ -16,6 +19,7 @@ void FreeCrcTable() {
         GlobalFree(app.crcTable);
         app.crcTable = nullptr;
     }
+    app.crcKernel = nullptr;
 }
 
 namespace {
@@ -29,14 +33,22 @@ uint64_t SizeOf(HANDLE file) {
     return (static_cast<uint64_t>(high) << 32) | low;
 }
 
-// Folds one block and brings the progress figures up to date.
-uint32_t FoldBlock(uint32_t reg, DWORD count) {
-    if (app.crcTable != nullptr) {
-        reg = zavrik::CrcUpdateTable(app.crcTable, reg, {app.readBuffer, count});
-    } else {
-        // No table could be had: the portable kernel gives the same result.
-        reg = ~zavrik::Crc32Update(~reg, {app.readBuffer, count});
+// The kernels take and give finished CRCs; the loop keeps the raw register.
+uint32_t FoldBytes(uint32_t reg, const BYTE* bytes, DWORD count) {
+    if (app.crcKernel != nullptr) {
+        return app.crcKernel(zavrik::CrcFinish(reg), {bytes, count}) ^ zavrik::kCrcFinalXor;
     }
+    if (app.crcTable != nullptr) {
+        return zavrik::CrcUpdateTable(app.crcTable, reg, {bytes, count});
+    }
+    // No run set up: the portable kernel gives the same result.
+    return zavrik::Crc32Update(zavrik::CrcFinish(reg), {bytes, count}) ^ zavrik::kCrcFinalXor;
+}
+
+// Folds one block and brings the progress figures up to date.
+uint32_t FoldBlock(uint32_t reg, const BYTE* bytes, DWORD count) {
+    reg = FoldBytes(reg, bytes, count);
+    app.fileBytesDone += count;
     app.filePercent = zavrik::PercentOf(static_cast<int64_t>(app.fileBytesDone),
                                         static_cast<int64_t>(app.fileSize), app.percentScale);
     app.overallBytesDone += count;
@@ -45,41 +57,68 @@ uint32_t FoldBlock(uint32_t reg, DWORD count) {
     return reg;
 }
 
+// The read buffer for a file of this size: whole blocks, one chunk at most, so
+// a small file does not pay for zero-filling a chunk it never uses.
+DWORD BufferSizeFor(uint64_t fileSize) {
+    const uint64_t blocks = (fileSize + kReadBlockSize - 1) / kReadBlockSize;
+    const uint64_t size = (blocks < 1 ? 1 : blocks) * kReadBlockSize;
+    return size < kReadChunkSize ? static_cast<DWORD>(size) : kReadChunkSize;
+}
+
+// Opens itemName and takes its buffer; gives the buffer's size, 0 when either fails.
+DWORD OpenItemAndBuffer() {
+    app.crcFile = CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (app.crcFile == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    const uint64_t size = SizeOf(app.crcFile);
+    const DWORD bufferSize = BufferSizeFor(size);
+    app.readBuffer = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bufferSize));
+    if (app.readBuffer == nullptr) {
+        CloseHandle(app.crcFile);
+        return 0;
+    }
+    app.fileSize = size;
+    return bufferSize;
+}
+
+// Reads up to one buffer; a failed read counts as the end of the file.
+DWORD ReadChunk(DWORD bufferSize) {
+    app.transferCount = 0;
+    if (!ReadFile(app.crcFile, app.readBuffer, bufferSize, &app.transferCount, nullptr)) {
+        app.transferCount = 0;
+    }
+    return app.transferCount;
+}
+
+// Folds a chunk in blocks of kReadBlockSize, with the figures and the abort
+// test after each; false when the run has been aborted.
+bool FoldChunk(uint32_t& reg, DWORD count) {
+    for (DWORD offset = 0; offset < count; offset += kReadBlockSize) {
+        const DWORD left = count - offset;
+        reg =
+            FoldBlock(reg, app.readBuffer + offset, left < kReadBlockSize ? left : kReadBlockSize);
+        if (app.runActive == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 uint32_t ComputeFileCrc() {
-    app.readBuffer = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kReadBlockSize));
-    app.crcFile = CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (app.crcFile == INVALID_HANDLE_VALUE || app.readBuffer == nullptr) {
-        if (app.crcFile != INVALID_HANDLE_VALUE) {
-            CloseHandle(app.crcFile);
-        }
+    const DWORD bufferSize = OpenItemAndBuffer();
+    if (bufferSize == 0) {
         app.fileMissing = 1;
-        if (app.readBuffer != nullptr) {
-            GlobalFree(app.readBuffer);
-            app.readBuffer = nullptr;
-        }
         return 0;
     }
-    app.fileSize = SizeOf(app.crcFile);
     app.fileBytesDone = 0;
     app.filePercent = 0;
     uint32_t reg = zavrik::kCrcPreset;
-    for (;;) {
-        app.transferCount = 0;
-        if (!ReadFile(app.crcFile, app.readBuffer, kReadBlockSize, &app.transferCount, nullptr)) {
-            app.transferCount = 0;
-        }
-        const DWORD count = app.transferCount;
-        app.fileBytesDone += count;
-        if (count == 0) {
-            break;
-        }
-        reg = FoldBlock(reg, count);
-        if (app.runActive == 0) {
-            break;
-        }
+    for (DWORD count = ReadChunk(bufferSize); count != 0 && FoldChunk(reg, count);
+         count = ReadChunk(bufferSize)) {
     }
     CloseHandle(app.crcFile);
     GlobalFree(app.readBuffer);

@@ -7,6 +7,11 @@
 #include <cstdint>
 
 inline constexpr DWORD kReadBlockSize = 10240;
+// How much one ReadFile asks for: 32 blocks (320 KiB), so a read costs a
+// system call per 32 blocks, while the blocks that get the figures and the
+// abort test fall where 10,240-byte reads put them. Under Wine a 1 GiB check
+// runs about a fifth faster this way; larger reads fall out of the L2 cache.
+inline constexpr DWORD kReadChunkSize = 32 * kReadBlockSize;
 
 // Takes the run's 256-entry table into crcTable and fills it.
 void BuildCrcTable();

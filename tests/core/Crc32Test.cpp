@@ -1,10 +1,12 @@
 #include "crc/Crc32.h"
+#include "crc/CrcKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <limits>
 #include <random>
 #include <span>
@@ -13,10 +15,15 @@
 #include <vector>
 
 namespace zavrik {
+
+// Names the kernel in failure messages; internal to each test file.
+[[maybe_unused]] static void PrintTo(const CrcKernel& kernel, std::ostream* out) {
+    *out << kernel.name;
+}
+
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-using KernelFn = std::uint32_t (*)(std::uint32_t crc, Bytes bytes);
 
 Bytes AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -47,16 +54,16 @@ std::uint32_t ByteTableKernel(std::uint32_t crc, Bytes bytes) {
     return CrcFinish(CrcUpdateTable(FilledTable(), crc ^ kCrcFinalXor, bytes));
 }
 
-struct Kernel {
-    const char* name;
-    KernelFn update;
-};
-
-// Every kernel runs the same cases; a new kernel is one more line here.
-constexpr Kernel kKernels[] = {
-    {"ByteTable", ByteTableKernel},
-    {"Crc32Update", Crc32Update},
-};
+// Every kernel runs the same cases: the program's own table filled at run
+// time, and every kernel in the kernel table, those this processor lacks too.
+std::vector<CrcKernel> AllKernels() {
+    std::vector<CrcKernel> kernels = {
+        {"FilledByteTable", "nothing", [] { return true; }, ByteTableKernel}};
+    for (const CrcKernel& kernel : CrcKernels()) {
+        kernels.push_back(kernel);
+    }
+    return kernels;
+}
 
 std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed) {
     std::mt19937 generator(seed);
@@ -67,7 +74,15 @@ std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
-class CrcKernelTest : public testing::TestWithParam<Kernel> {};
+class CrcKernelTest : public testing::TestWithParam<CrcKernel> {
+  protected:
+    void SetUp() override {
+        if (!GetParam().available()) {
+            GTEST_SKIP() << GetParam().name << " skipped: this processor or system lacks "
+                         << GetParam().needs;
+        }
+    }
+};
 
 TEST_P(CrcKernelTest, GivesKnownAnswers) {
     struct KnownAnswer {
@@ -110,11 +125,13 @@ TEST_P(CrcKernelTest, ChainedBlocksEqualOneShot) {
 }
 
 TEST_P(CrcKernelTest, GivesSameResultAtEveryAlignment) {
-    const std::vector<std::uint8_t> source = RandomBytes(300, 4);
-    std::vector<std::uint8_t> shifted(source.size() + 16);
-    for (std::size_t offset = 0; offset < 16; ++offset) {
+    const std::vector<std::uint8_t> source = RandomBytes(1100, 4);
+    std::vector<std::uint8_t> shifted(source.size() + 32);
+    for (std::size_t offset = 0; offset < 32; ++offset) {
         std::copy(source.begin(), source.end(), shifted.begin() + offset);
-        for (std::size_t length : {0u, 1u, 3u, 7u, 15u, 16u, 17u, 63u, 64u, 65u, 300u}) {
+        // Lengths at either side of the 16-, 64-, 128- and 256-byte folding steps.
+        for (std::size_t length : {0u,   1u,   3u,   7u,   15u,  16u,  17u,  63u,  64u,  65u,
+                                   127u, 128u, 129u, 255u, 256u, 257u, 300u, 383u, 384u, 1100u}) {
             SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(length));
             const Bytes bytes = Bytes(shifted).subspan(offset, length);
             EXPECT_EQ(BitwiseCrc32(Bytes(source).first(length)), GetParam().update(0, bytes));
@@ -122,8 +139,8 @@ TEST_P(CrcKernelTest, GivesSameResultAtEveryAlignment) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, CrcKernelTest, testing::ValuesIn(kKernels),
-                         [](const testing::TestParamInfo<Kernel>& info) {
+INSTANTIATE_TEST_SUITE_P(AllKernels, CrcKernelTest, testing::ValuesIn(AllKernels()),
+                         [](const testing::TestParamInfo<CrcKernel>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Times a whole check run side by side with the tools a user would pick instead:
+# zavrik's real check run under Wine (through its window, from the Check command
+# to the Summary box), 7-Zip's CRC-32, RHash, cksfv, and cat as the read-bandwidth
+# reference, over one 1 GiB file and over 10,000 files of 4 KiB, page-cached.
+# Prints MB/s for each and the ratios, best of three interleaved rounds.
+#   bench/check-run.sh [BUILD_DIR]      (default: build/bench)
+# Also times loading an SFV file of 100,000 entries (elapsed time, peak memory)
+# and the per-file cost of a check next to a bare open/read/close loop.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(realpath -m "${1:-$root/build/bench}")"
+
+if [ "${ZAVRIK_BENCH_INSIDE:-}" != 1 ]; then
+    # The tools compared against, from Debian's packages.
+    need=()
+    for pkg in 7zip rhash cksfv; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
+    done
+    if [ "${#need[@]}" -gt 0 ]; then
+        if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}"
+    fi
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DZAVRIK_BENCH=ON >/dev/null
+    cmake --build "$build" --target zavrik run_driver crc_kernel_speed >/dev/null
+
+    data="$build/bench-data"
+    mkdir -p "$data/small"
+    if [ ! -f "$data/big.sfv" ]; then
+        echo "making the 1 GiB file and its SFV file"
+        head -c $((1 << 30)) /dev/urandom >"$data/big.bin"
+        (cd "$data" && cksfv big.bin >big.sfv)
+    fi
+    if [ ! -f "$data/small/small.sfv" ]; then
+        echo "making 10,000 files of 4 KiB and their SFV file"
+        head -c $((10000 * 4096)) /dev/urandom | split -b 4096 -a 5 -d - "$data/small/f"
+        (cd "$data/small" && cksfv f* >small.sfv)
+    fi
+    if [ ! -f "$data/load100k.sfv" ]; then
+        # 100,000 entries naming the small files ten times over, relative to data/.
+        (cd "$data" && for round in 0 1 2 3 4 5 6 7 8 9; do
+            sed -n 's/^\(f[0-9]*\) \([0-9A-Fa-f]\{8\}\)\r\?$/small\\\1 \2/p' small/small.sfv
+        done >load100k.sfv)
+    fi
+    export ZAVRIK_BENCH_INSIDE=1 ZAVRIK_EXE="$build/bin/zavrik.exe"
+    exec "$root/scripts/wine-session.sh" --prefix "$build/wineprefix" "$0" "$build"
+fi
+
+# ---- Inside one Wine session: every contender in the same run.
+data="$build/bench-data"
+out="$build/bench-out"
+mkdir -p "$out"
+winpath() { echo "Z:${1//\//\\}"; }
+now() { date +%s.%N; }
+calc() { awk "BEGIN { print $1 }"; }
+
+# Runs a contender once; prints its seconds. Output goes to files, never a pipe
+# that Wine's background processes could hold open.
+time_tool() {
+    local name="$1"
+    shift
+    local t0 t1
+    t0=$(now)
+    local sink="$out/$name.txt"
+    [ "$name" = cat ] && sink=/dev/null # cat's output is the file itself
+    "$@" >"$sink" 2>&1 || { echo "$name failed, see $out/$name.txt" >&2; return 1; }
+    t1=$(now)
+    calc "$t1 - $t0"
+}
+time_zavrik() {
+    "$build/wine-run" "$build/bench/run_driver.exe" check "$(winpath "$1")" >"$out/zavrik.txt" 2>&1 ||
+        { echo "zavrik's check run failed, see $out/zavrik.txt" >&2; return 1; }
+    sed -n 's/^seconds=//p' "$out/zavrik.txt" | tr -d '\r'
+}
+
+# Best of three interleaved rounds for each contender, as MB/s; then ratios.
+compare() {
+    local label="$1" bytes="$2" sfv="$3"
+    shift 3
+    local -a files=("$@")
+    declare -A best=()
+    local round name s
+    cat "${files[@]}" >/dev/null # warm the page cache
+    for round in 1 2 3; do
+        for name in cat 7zz rhash cksfv zavrik; do
+            case "$name" in
+            cat) s=$(time_tool cat cat "${files[@]}") ;;
+            7zz) s=$(time_tool 7zz 7zz h -scrcCRC32 "${files[@]}") ;;
+            rhash) s=$(time_tool rhash rhash --crc32 "${files[@]}") ;;
+            cksfv) s=$(time_tool cksfv cksfv -q -C "$(dirname "$sfv")" -f "$sfv") ;;
+            zavrik) s=$(time_zavrik "$sfv") ;;
+            esac
+            if [ -z "${best[$name]:-}" ] || [ "$(calc "$s < ${best[$name]}")" = 1 ]; then
+                best[$name]=$s
+            fi
+        done
+    done
+    echo
+    echo "$label: $bytes bytes, best of 3"
+    printf '%-8s %10s %10s %10s %10s\n' tool seconds MB/s 'x 7-Zip' 'x cat'
+    local rate7 ratecat rate
+    rate7=$(calc "$bytes / ${best[7zz]} / 1000000")
+    ratecat=$(calc "$bytes / ${best[cat]} / 1000000")
+    for name in zavrik 7zz rhash cksfv cat; do
+        rate=$(calc "$bytes / ${best[$name]} / 1000000")
+        printf '%-8s %10.3f %10.0f %10.2f %10.2f\n' "$name" "${best[$name]}" "$rate" \
+            "$(calc "$rate / $rate7")" "$(calc "$rate / $ratecat")"
+    done
+}
+
+echo "CRC kernels in memory under Wine:"
+"$build/wine-run" "$build/bench/crc_kernel_speed.exe" >"$out/kernels.txt" 2>&1
+tr -d '\r' <"$out/kernels.txt"
+
+compare "one 1 GiB file" $((1 << 30)) "$data/big.sfv" "$data/big.bin"
+small=("$data"/small/f*)
+compare "10,000 files of 4 KiB" $((10000 * 4096)) "$data/small/small.sfv" "${small[@]}"
+
+echo
+echo "per file, 10,000 files of 4 KiB, in one Wine process:"
+"$build/wine-run" "$build/bench/run_driver.exe" readloop "$(winpath "$data/small/small.sfv")" \
+    >"$out/readloop.txt" 2>&1
+tr -d '\r' <"$out/readloop.txt"
+
+echo
+echo "loading an SFV file of 100,000 entries:"
+"$build/wine-run" "$build/bench/run_driver.exe" load "$(winpath "$data/load100k.sfv")" \
+    >"$out/load.txt" 2>&1 || echo "(the load did not finish, see $out/load.txt)"
+tr -d '\r' <"$out/load.txt" | grep -v '^seconds='
