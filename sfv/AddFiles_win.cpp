@@ -1,6 +1,7 @@
 #include "sfv/AddFiles_win.h"
 
 #include "app/AppState_win.h"
+#include "app/PaintThrottle_win.h"
 #include "app/RunControl_win.h"
 #include "sfv/FileList_win.h"
 
@@ -56,6 +57,7 @@ int ListSelectedNames(Selection& selection) {
 }
 
 void RunAddFiles(Selection& selection) {
+    HoldPainting(true);
     ListDeleteAll();
     ListSetTextColor(kListBlue);
     // The names are opened and listed relative to the selection's folder.
@@ -63,6 +65,7 @@ void RunAddFiles(Selection& selection) {
     app.overallBytesDone = 0;
     app.totalBytes = 0;
     const int count = ListSelectedNames(selection);
+    HoldPainting(false);
     if (count < 0) {
         return;
     }

@@ -76,9 +76,13 @@ BOOL ReadName(int index, UINT mask) {
 
 } // namespace
 
-BOOL ListGetName(int index) { return ReadName(index, LVIF_TEXT); }
+BOOL ListGetName(int index) {
+    return ReadName(index, LVIF_TEXT);
+}
 
-BOOL ListGetNameAndState(int index) { return ReadName(index, LVIF_TEXT | LVIF_STATE); }
+BOOL ListGetNameAndState(int index) {
+    return ReadName(index, LVIF_TEXT | LVIF_STATE);
+}
 
 BOOL ListGetListedCrc(int index) {
     app.itemInfo.iItem = index;

@@ -1,6 +1,7 @@
 #include "sfv/Maker_win.h"
 
 #include "app/AppState_win.h"
+#include "app/PaintThrottle_win.h"
 #include "app/Clock_win.h"
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
@@ -23,8 +24,32 @@ const char kMissingFilesWarning[] = "Could not find at least 1 of the files...\n
 // Stands in a summary field that has no source, so it cannot pass for a figure.
 const char kUnknownField[] = "?";
 
+// The system's error code of the first write that failed, 0 while all went
+// through. After a failure nothing more is written: the file on disk would
+// no longer hold the lines in their order.
+DWORD writeError = 0;
+
 void WriteText(const char* text, std::size_t length) {
-    WriteFile(app.outputFile, text, static_cast<DWORD>(length), &app.transferCount, nullptr);
+    if (writeError != 0) {
+        return;
+    }
+    app.transferCount = 0;
+    if (!WriteFile(app.outputFile, text, static_cast<DWORD>(length), &app.transferCount, nullptr)) {
+        writeError = GetLastError() != NO_ERROR ? GetLastError() : ERROR_WRITE_FAULT;
+    } else if (app.transferCount != length) {
+        writeError = ERROR_DISK_FULL; // a short write: the medium is full
+    }
+}
+
+// Tells the user that the SFV file is incomplete, with the system's reason.
+void ShowWriteFailure() {
+    char reason[200] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, writeError,
+                   0, reason, sizeof reason, nullptr);
+    std::snprintf(app.lineText, sizeof app.lineText,
+                  "Could not write the SFV file; it holds only the lines written before.\n\n%s",
+                  reason);
+    MessageBoxA(nullptr, app.lineText, "Error", MB_ICONWARNING);
 }
 
 // Copies a locale text of any length into a 20-byte field, cut to 19 characters.
@@ -104,23 +129,27 @@ bool MakeEntry(int index) {
         return false;
     }
     std::snprintf(app.statusText, sizeof app.statusText, "Calculating file %s...", app.itemName);
-    SetStatusText(kStatusActivityPart, app.statusText);
+    ShowRunStatus(app.statusText);
     const uint32_t crc = ComputeFileCrc();
-    if (app.runActive == 0) {
+    if (app.runActive == 0 || writeError != 0) {
         return false;
     }
     zavrik::FormatCrcText(app.actualCrc, crc);
     const std::size_t length =
         zavrik::FormatEntryLine(app.lineText, sizeof app.lineText, app.itemName, crc);
     WriteText(app.lineText, length);
+    if (writeError != 0) {
+        return false; // the line is not in the file: the entry is not done
+    }
     ListSetText(index, kColumnListedCrc, " ");
     ListSetText(index, kColumnActualCrc, app.actualCrc);
     ListSetText(index, kColumnStatus, "done");
-    ListEnsureVisible(index);
+    ShowEntry(index);
     return true;
 }
 
 void EndMakeRun() {
+    HoldPainting(false);
     CloseHandle(app.outputFile);
     app.outputFile = nullptr;
     FreeCrcTable();
@@ -139,6 +168,7 @@ void EndMakeRunShort() {
 // Runs the make; true when the run ended with a listed file missing.
 bool RunMake() {
     SetControlsIdle(0);
+    writeError = 0;
     if (!CreateOutputFile()) {
         EndMakeRunShort();
         return false;
@@ -151,6 +181,7 @@ bool RunMake() {
         WriteSummaryLines();
     }
     StartRunClock();
+    HoldPainting(true);
     app.overallBytesDone = 0;
     app.fileMissing = 0;
     for (int index = 0; index < app.entryCount; ++index) {
@@ -222,7 +253,9 @@ DWORD WINAPI MakeSfvThread(LPVOID turn) {
     app.entryCount = ListCount();
     const bool filesMissing = RunMake();
     EndListTurn(myTurn); // a load may start while the warning waits for the user
-    if (filesMissing) {
+    if (writeError != 0) {
+        ShowWriteFailure();
+    } else if (filesMissing) {
         MessageBoxA(nullptr, kMissingFilesWarning, "Error", MB_ICONWARNING);
     }
     return 0;

@@ -322,5 +322,18 @@ std::string MakeTestFolder(const char* name) {
     char folder[MAX_PATH];
     std::snprintf(folder, sizeof folder, "%szavrik-%lu-%s", temp, GetCurrentProcessId(), name);
     CreateDirectoryA(folder, nullptr);
+    // Process ids come round again: empty what an earlier run left here.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                const std::string file = std::string(folder) + "\\" + found.cFileName;
+                SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(file.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
     return folder;
 }
