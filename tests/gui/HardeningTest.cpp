@@ -214,3 +214,77 @@ TEST_F(Hostile, AbortWhileTheRunStillBuildsItsTableChecksNothing) {
     EXPECT_EQ("Check", WindowText(app.checkButton));
     EXPECT_EQ(nullptr, app.crcTable);
 }
+
+namespace {
+
+// The server end of a pipe given as the output path: it keeps what the maker
+// writes until told to hang up, after which every write fails.
+class OutputPipe {
+  public:
+    OutputPipe() {
+        name = "\\\\.\\pipe\\zavrik-output-" + std::to_string(GetCurrentProcessId());
+        pipe_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 65536, 65536,
+                                 0, nullptr);
+        hangUp_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
+    }
+    ~OutputPipe() {
+        HangUp();
+        CloseHandle(thread_);
+        CloseHandle(hangUp_);
+    }
+    // Closes the server end and waits until it is closed.
+    void HangUp() {
+        SetEvent(hangUp_);
+        WaitForSingleObject(thread_, 10000);
+    }
+    std::string name;
+    std::string received;
+
+  private:
+    static DWORD WINAPI Serve(LPVOID self) {
+        auto* p = static_cast<OutputPipe*>(self);
+        ConnectNamedPipe(p->pipe_, nullptr);
+        while (WaitForSingleObject(p->hangUp_, 5) == WAIT_TIMEOUT) {
+            DWORD available = 0;
+            if (PeekNamedPipe(p->pipe_, nullptr, 0, nullptr, &available, nullptr) && available) {
+                std::string chunk(available, '\0');
+                DWORD read = 0;
+                ReadFile(p->pipe_, chunk.data(), available, &read, nullptr);
+                p->received.append(chunk, 0, read);
+            }
+        }
+        CloseHandle(p->pipe_);
+        return 0;
+    }
+    HANDLE pipe_, hangUp_, thread_;
+};
+
+} // namespace
+
+TEST_F(Hostile, FailedWriteEndsTheMakeRunAndSaysTheFileIsIncomplete) {
+    PipeGate gate("make");
+    OutputPipe output;
+    File("x.txt", "x");
+    Load(File("set.sfv", gate.name + " 00000000\r\nx.txt 00000000\r\n"));
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", output.name.c_str());
+    app.runActive = 1;
+    app.entryCount = ListRows();
+    ASSERT_TRUE(StartRunWorker(MakeSfvThread));
+    ASSERT_TRUE(gate.WaitUntilReached()); // the header is written; the first entry is in hand
+    output.HangUp();                      // the output goes away under the run
+    gate.Release();
+    WaitForWorker();
+
+    EXPECT_EQ(0u, output.received.rfind(";32-bit CRC calculated by Zavrik v1.0 on ", 0))
+        << output.received;
+    ASSERT_EQ(1u, watcher.Seen().size());
+    EXPECT_EQ(0u, watcher.Seen()[0].text.rfind("Could not write the SFV file", 0))
+        << watcher.Seen()[0].text;
+    EXPECT_EQ("Error", watcher.Seen()[0].caption);
+    EXPECT_EQ((Rows{"", ""}), Column(3)); // nothing is marked done that is not in the file
+    EXPECT_EQ(0, app.runActive);
+    EXPECT_EQ("Check", WindowText(app.checkButton));
+    EXPECT_TRUE(IsWindowEnabled(app.pathEdit));
+}
