@@ -43,8 +43,7 @@ TEST(Journey, QuotedArgumentWithBlanksLoadsAndExitEndsWithCodeZero) {
     EXPECT_EQ("check.txt", program.ListText(0, 0));
     EXPECT_EQ("CBF43926", program.ListText(0, 1));
 
-    program.Command(IDM_EXIT);
-    EXPECT_EQ(0, program.WaitForExit());
+    EXPECT_EQ(0, program.Exit());
 }
 
 TEST(Journey, CheckFromTheCommandLineShowsTheSummaryAndMarksTheList) {
@@ -60,14 +59,10 @@ TEST(Journey, CheckFromTheCommandLineShowsTheSummaryAndMarksTheList) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
     program.Command(IDM_CHECKSFV);
 
-    HWND summary = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (summary = program.FindDialog()) != nullptr; }));
-    char caption[64] = "", text[256] = "";
-    GetWindowTextA(summary, caption, sizeof caption);
-    GetDlgItemTextA(summary, 0xFFFF, text, sizeof text);
-    EXPECT_STREQ("Summary", caption);
-    EXPECT_STREQ("  1 file(s) Good\n  1 file(s) Bad\n  1 file(s) Lost", text);
-    PostMessageA(summary, WM_COMMAND, IDOK, 0);
+    const RemoteProgram::Box summary = program.AnswerBox();
+    EXPECT_EQ("Summary", summary.caption);
+    EXPECT_EQ("  1 file(s) Good\n  1 file(s) Bad\n  1 file(s) Lost", summary.text);
+    EXPECT_TRUE(summary.ownedByMainWindow);
     ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Check"; }));
 
     const char* expected[3][4] = {{"good.txt", "CBF43926", "CBF43926", "good"},
@@ -79,8 +74,7 @@ TEST(Journey, CheckFromTheCommandLineShowsTheSummaryAndMarksTheList) {
             EXPECT_EQ(expected[row][column], program.ListText(row, column)) << row << "," << column;
         }
     }
-    program.Command(IDM_EXIT);
-    EXPECT_EQ(0, program.WaitForExit());
+    EXPECT_EQ(0, program.Exit());
 }
 
 TEST(Journey, ExitDuringARunEndsWithCodeZero) {
@@ -102,8 +96,7 @@ TEST(Journey, ExitDuringARunEndsWithCodeZero) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
     program.Command(IDM_CHECKSFV);
     ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Abort"; }));
-    program.Command(IDM_EXIT);
-    EXPECT_EQ(0, program.WaitForExit());
+    EXPECT_EQ(0, program.Exit());
     for (HANDLE instance : instances) {
         CloseHandle(instance);
     }
@@ -115,8 +108,7 @@ TEST(Journey, OverLongArgumentStartsAnUsableEmptyWindow) {
     EXPECT_EQ("", program.ControlText(IDC_SFVPATH));
     EXPECT_EQ(0, program.ListRows());
     EXPECT_TRUE(IsWindowEnabled(program.Control(IDC_SFVPATH)));
-    program.Command(IDM_EXIT);
-    EXPECT_EQ(0, program.WaitForExit());
+    EXPECT_EQ(0, program.Exit());
 }
 
 TEST(Journey, FileHeldOpenForWritingByAnotherProgramIsLost) {
@@ -132,17 +124,13 @@ TEST(Journey, FileHeldOpenForWritingByAnotherProgramIsLost) {
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
     program.Command(IDM_CHECKSFV);
-    HWND summary = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (summary = program.FindDialog()) != nullptr; }));
-    PostMessageA(summary, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ("Summary", program.AnswerBox().caption);
     ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Check"; }));
     EXPECT_EQ("lost", program.ListText(0, 3));
     CloseHandle(writer);
 
     program.Command(IDM_CHECKSFV); // released, the same file checks good
-    ASSERT_TRUE(WaitUntil([&] { return (summary = program.FindDialog()) != nullptr; }));
-    PostMessageA(summary, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ("Summary", program.AnswerBox().caption);
     ASSERT_TRUE(WaitUntil([&] { return program.ListText(0, 3) == "good"; }));
-    program.Command(IDM_EXIT);
-    EXPECT_EQ(0, program.WaitForExit());
+    EXPECT_EQ(0, program.Exit());
 }

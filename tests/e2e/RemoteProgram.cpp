@@ -50,29 +50,63 @@ HWND FindTopLevel(DWORD pid, const char* className) {
 
 } // namespace
 
-RemoteProgram::RemoteProgram(const std::string& arguments, const char* folder) {
-    std::string line = "\"" + ProgramPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+HANDLE RemoteProgram::Launch(const std::string& exe, const std::string& arguments,
+                             const char* folder) {
+    std::string line = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back('\0');
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, folder,
-                        &startup, &process_)) {
-        return;
+                        &startup, &process)) {
+        return nullptr;
     }
-    WaitUntil(
-        [&] { return (window_ = FindTopLevel(process_.dwProcessId, "DLGCLASS")) != nullptr; });
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+RemoteProgram::RemoteProgram(const std::string& arguments, const char* folder)
+    : RemoteProgram(Launch(ProgramPath(), arguments, folder)) {}
+
+RemoteProgram::RemoteProgram(HANDLE process) : process_(process) {
+    if (process_ != nullptr) {
+        const DWORD pid = GetProcessId(process_);
+        WaitUntil([&] { return (window_ = FindTopLevel(pid, "DLGCLASS")) != nullptr; });
+    }
 }
 
 RemoteProgram::~RemoteProgram() {
-    if (process_.hProcess != nullptr) {
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_.hProcess, 1);
-            WaitForSingleObject(process_.hProcess, 5000);
+    if (process_ != nullptr) {
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 5000);
         }
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
+        CloseHandle(process_);
     }
+}
+
+RemoteProgram::Box RemoteProgram::AnswerBox() const {
+    HWND dialog = nullptr;
+    char text[512] = "";
+    WaitUntil([&] {
+        dialog = FindDialog();
+        return dialog != nullptr && GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text) > 0;
+    });
+    if (dialog == nullptr) {
+        return {"<no box>", "<no box>", false};
+    }
+    char caption[128] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    const Box box{caption, text, GetWindow(dialog, GW_OWNER) == window_};
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return box;
+}
+
+long RemoteProgram::Exit() {
+    Command(40004); // Exit
+    return WaitForExit();
 }
 
 std::string RemoteProgram::ControlText(int id) const {
@@ -93,7 +127,7 @@ std::string RemoteProgram::ListText(int row, int column) const {
         char text[512];
     };
     auto* remote = static_cast<Remote*>(
-        VirtualAllocEx(process_.hProcess, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE));
+        VirtualAllocEx(process_, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE));
     if (remote == nullptr) {
         return "<no memory>";
     }
@@ -101,10 +135,10 @@ std::string RemoteProgram::ListText(int row, int column) const {
     local.item.iSubItem = column;
     local.item.pszText = remote->text;
     local.item.cchTextMax = sizeof local.text;
-    WriteProcessMemory(process_.hProcess, remote, &local, sizeof local, nullptr);
+    WriteProcessMemory(process_, remote, &local, sizeof local, nullptr);
     SendMessageA(Control(1008), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&remote->item));
-    ReadProcessMemory(process_.hProcess, remote, &local, sizeof local, nullptr);
-    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    ReadProcessMemory(process_, remote, &local, sizeof local, nullptr);
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
     local.text[sizeof local.text - 1] = '\0';
     return local.text;
 }
@@ -114,7 +148,7 @@ void RemoteProgram::Command(UINT id) const {
 }
 
 HWND RemoteProgram::FindDialog() const {
-    return FindTopLevel(process_.dwProcessId, "#32770");
+    return FindTopLevel(GetProcessId(process_), "#32770");
 }
 
 namespace {
@@ -170,15 +204,15 @@ bool RemoteProgram::AnswerFileDialog(const std::string& text) const {
 }
 
 std::string RemoteProgram::FolderShownIn(HWND dialog) const {
-    void* remote = VirtualAllocEx(process_.hProcess, nullptr, MAX_PATH, MEM_COMMIT, PAGE_READWRITE);
+    void* remote = VirtualAllocEx(process_, nullptr, MAX_PATH, MEM_COMMIT, PAGE_READWRITE);
     if (remote == nullptr) {
         return "<no memory>";
     }
     char text[MAX_PATH] = "";
-    WriteProcessMemory(process_.hProcess, remote, text, sizeof text, nullptr);
+    WriteProcessMemory(process_, remote, text, sizeof text, nullptr);
     SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(remote));
-    ReadProcessMemory(process_.hProcess, remote, text, sizeof text, nullptr);
-    VirtualFreeEx(process_.hProcess, remote, 0, MEM_RELEASE);
+    ReadProcessMemory(process_, remote, text, sizeof text, nullptr);
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
     text[sizeof text - 1] = '\0';
     return text;
 }
@@ -207,10 +241,10 @@ bool RemoteProgram::PickFiles(const std::string& folder,
 }
 
 long RemoteProgram::WaitForExit(DWORD timeoutMs) {
-    if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
         return -1;
     }
     DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(process_, &code);
     return static_cast<long>(code);
 }

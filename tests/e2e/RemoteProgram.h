@@ -16,7 +16,25 @@ class RemoteProgram {
   public:
     // Starts the program with this text after its quoted path on the command line.
     explicit RemoteProgram(const std::string& arguments, const char* folder = nullptr);
+    // Takes over a started program (a copy elsewhere, or one the shell started).
+    explicit RemoteProgram(HANDLE process);
     ~RemoteProgram();
+    RemoteProgram(const RemoteProgram&) = delete;
+    RemoteProgram& operator=(const RemoteProgram&) = delete;
+
+    // Starts exe with arguments; the process handle, or nullptr.
+    static HANDLE Launch(const std::string& exe, const std::string& arguments,
+                         const char* folder = nullptr);
+
+    struct Box {
+        std::string caption;
+        std::string text;
+        bool ownedByMainWindow = false;
+    };
+    // Waits for the program's message box, reads it and presses OK.
+    Box AnswerBox() const;
+    // Sends Exit and waits for the process; its exit code, or -1 on time-out.
+    long Exit();
 
     bool Started() const { return window_ != nullptr; }
     HWND Window() const { return window_; }
@@ -42,7 +60,7 @@ class RemoteProgram {
     // The folder the file dialog shows (CDM_GETFOLDERPATH, answered in the program's memory).
     std::string FolderShownIn(HWND dialog) const;
 
-    PROCESS_INFORMATION process_{};
+    HANDLE process_ = nullptr;
     HWND window_ = nullptr;
 };
 
