@@ -8,6 +8,7 @@
 #include "sfv/AddFiles_win.h"
 #include "sfv/FileList_win.h"
 #include "sfv/Loader_win.h"
+#include "sfv/SfvDialog_win.h"
 #include "sfv/SfvFormat.h"
 #include "shell/Associate_win.h"
 
@@ -27,22 +28,13 @@ static_assert(zavrik::kWebAddress == ZAVRIK_WEB_ADDRESS,
 
 namespace {
 
-// Description/pattern pairs, closed by an empty string.
-const char kSfvFilter[] = "SFV Files (*.sfv)\0*.sfv\0All Files (*.*)\0*.*\0";
-
 void OnAbout(HWND hwnd) {
     MessageBoxA(hwnd, kAboutText, "About", MB_OK | MB_ICONINFORMATION);
 }
 
 void OnOpenSfv(HWND hwnd) {
-    app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    app.openFileName.hwndOwner = hwnd;
-    app.openFileName.hInstance = app.instance;
-    app.openFileName.lpstrFilter = kSfvFilter;
-    app.openFileName.lpstrFile = app.sfvPath;
-    app.openFileName.nMaxFile = sizeof app.sfvPath;
-    app.openFileName.Flags =
-        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    PrepareSfvPathDialog(hwnd,
+                         OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     if (GetOpenFileNameA(&app.openFileName)) {
         SetDlgItemTextA(hwnd, IDC_SFVPATH, app.sfvPath);
     }

@@ -8,14 +8,13 @@
 #include "crc/FileCrc_win.h"
 #include "sfv/AddFiles_win.h"
 #include "sfv/FileList_win.h"
+#include "sfv/SfvDialog_win.h"
 #include "sfv/SfvFormat.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-const char kSfvFilter[] = "SFV Files (*.sfv)\0*.sfv\0All Files (*.*)\0*.*\0";
 
 const char kMissingFilesWarning[] = "Could not find at least 1 of the files...\n\n"
                                     "Make sure you saved the sfv in the same\n"
@@ -196,13 +195,7 @@ bool RunMake() {
 } // namespace
 
 bool AskForOutputPath(HWND owner) {
-    app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    app.openFileName.hwndOwner = owner;
-    app.openFileName.hInstance = app.instance;
-    app.openFileName.lpstrFilter = kSfvFilter;
-    app.openFileName.lpstrFile = app.sfvPath;
-    app.openFileName.nMaxFile = sizeof app.sfvPath;
-    app.openFileName.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    PrepareSfvPathDialog(owner, OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
     app.openFileName.lpstrDefExt = "sfv"; // stays for the dialogs shown later
     if (!GetSaveFileNameA(&app.openFileName)) {
         return false;
