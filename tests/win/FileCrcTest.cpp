@@ -126,6 +126,7 @@ TEST_F(FileCrc, ChecksumsAndProgressFiguresAcrossBlockBoundaries) {
         {20480, 81920, 100, 25},   {30720, 81920, 100, 38}, // 37.5 goes to the even 38
         {40960, 0, 100, 0},                                 // no total: 0, never undefined
         {100000, 50000, 100, 200},
+        {700001, 700001, 100, 100}, // several whole reads and a short last block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
