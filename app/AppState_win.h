@@ -24,6 +24,10 @@
 #define UM_HOLDPAINT (WM_USER + 107)
 #define UM_SHOWENTRY (WM_USER + 108)
 #define UM_RUNSTATUS (WM_USER + 109)
+// Private messages of the check run: the list work before and after one
+// entry's checksum, done on the interface thread in one round trip each.
+#define UM_CHECKBEGIN (WM_USER + 110)
+#define UM_CHECKEND (WM_USER + 111)
 
 struct AppState {
     // Texts and buffers; sizes count the terminator.

@@ -9,6 +9,7 @@
 #include "sfv/FileList_win.h"
 #include "sfv/Loader_win.h"
 #include "sfv/SfvDialog_win.h"
+#include "sfv/Verify_win.h"
 #include "sfv/SfvFormat.h"
 #include "shell/Associate_win.h"
 
@@ -113,6 +114,8 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_HOLDPAINT: return OnHoldPainting(wParam);
     case UM_SHOWENTRY: return OnShowEntry(wParam);
     case UM_RUNSTATUS: return OnRunStatus(lParam);
+    case UM_CHECKBEGIN: return OnCheckEntryBegin(wParam);
+    case UM_CHECKEND: return OnCheckEntryEnd(wParam, lParam);
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.

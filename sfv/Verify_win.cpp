@@ -71,30 +71,32 @@ void EndCheckRun() {
 
 // Checks the entries; returns when the count is done, an entry is missing or
 // the run is aborted.
+// What the interface thread found for an entry before its checksum.
+enum EntryStart : LRESULT { kEntryMissing = 0, kEntryToCheck = 1, kEntrySkipped = 2 };
+
+// Checks the entries; returns when the count is done, an entry is missing or
+// the run is aborted. Each entry costs two round trips to the interface
+// thread, which reads and writes the list there: a cross-thread message
+// costs far more than the list work it carries.
 void CheckEntries() {
     int index = 0;
     int remaining = app.checkCount;
     for (;; ++index) {
         app.fileMissing = 0;
-        if (!ListGetNameAndState(index)) {
+        const LRESULT start = SendMessageA(app.mainWindow, UM_CHECKBEGIN, index, 0);
+        if (start == kEntryMissing) {
             return;
         }
-        if (app.checkAll == 0 && app.itemInfo.state != LVIS_SELECTED) {
+        if (start == kEntrySkipped) {
             continue;
-        }
-        std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...", app.itemName);
-        ShowRunStatus(app.statusText);
-        if (!ListGetListedCrc(index)) {
-            return;
         }
         const uint32_t crc = ComputeFileCrc();
         if (app.runActive == 0) {
             return;
         }
         zavrik::FormatCrcText(app.actualCrc, crc);
-        ListSetText(index, kColumnActualCrc, app.actualCrc);
-        ListSetText(index, kColumnStatus, JudgeEntry());
-        ShowEntry(index);
+        const char* status = JudgeEntry();
+        SendMessageA(app.mainWindow, UM_CHECKEND, index, reinterpret_cast<LPARAM>(status));
         if (--remaining == 0) {
             return;
         }
@@ -102,6 +104,25 @@ void CheckEntries() {
 }
 
 } // namespace
+
+LRESULT OnCheckEntryBegin(WPARAM index) {
+    if (!ListGetNameAndState(static_cast<int>(index))) {
+        return kEntryMissing;
+    }
+    if (app.checkAll == 0 && app.itemInfo.state != LVIS_SELECTED) {
+        return kEntrySkipped;
+    }
+    std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...", app.itemName);
+    ShowRunStatus(app.statusText);
+    return ListGetListedCrc(static_cast<int>(index)) ? kEntryToCheck : kEntryMissing;
+}
+
+LRESULT OnCheckEntryEnd(WPARAM index, LPARAM status) {
+    ListSetText(static_cast<int>(index), kColumnActualCrc, app.actualCrc);
+    ListSetText(static_cast<int>(index), kColumnStatus, reinterpret_cast<const char*>(status));
+    ShowEntry(static_cast<int>(index));
+    return 0;
+}
 
 void ChangeToSfvFolder(const char* path) {
     const std::size_t length = std::strlen(path);
