@@ -15,8 +15,8 @@
 
 // Private message: wParam the control's window, lParam the enable flag.
 #define UM_ENABLECONTROL (WM_USER + 105)
-// Private message: a list fill appends one entry if it is still the current
-// fill (wParam its generation, lParam a FillEntry); the result says whether.
+// Private message: a list fill appends a batch of entries if it is still the
+// current fill (lParam a FillBatch); the result says whether.
 #define UM_FILLENTRY (WM_USER + 106)
 // Private messages of the paint throttle: hold (wParam 1) or resume (0)
 // painting; scroll an entry into view (wParam); show a run's activity text

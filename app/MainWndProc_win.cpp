@@ -110,7 +110,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_ENABLECONTROL:
         EnableWindow(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
         return 0;
-    case UM_FILLENTRY: return OnFillEntry(wParam, lParam);
+    case UM_FILLENTRY: return OnFillEntry(lParam);
     case UM_HOLDPAINT: return OnHoldPainting(wParam);
     case UM_SHOWENTRY: return OnShowEntry(wParam);
     case UM_RUNSTATUS: return OnRunStatus(lParam);

@@ -15,6 +15,7 @@ struct Selection {
     WORD nameOffset;
     LONG generation;
     LONG turn;
+    FillBatch batch; // the names on their way to the list
 };
 
 uint64_t SizeOfNamedFile(const char* name) {
@@ -40,20 +41,24 @@ void FreeSelection(Selection* selection) {
 int ListSelectedNames(Selection& selection) {
     const char* end = selection.buffer + kSelectionBufferSize;
     int count = 0;
+    FillBatch& batch = selection.batch;
+    batch.generation = selection.generation;
     for (char* name = selection.buffer + selection.nameOffset; name < end && *name != '\0';) {
         const std::size_t length = strnlen(name, static_cast<std::size_t>(end - name));
         if (name + length == end) {
             break; // a name without its terminator is not a name
         }
         app.totalBytes += SizeOfNamedFile(name);
-        FillEntry entry{count, name, nullptr};
-        if (!FillAppend(selection.generation, entry)) {
+        std::memcpy(batch.names[batch.count], name, length + 1 < 256 ? length + 1 : 256);
+        batch.names[batch.count][255] = '\0';
+        ++batch.count;
+        ++count;
+        if (batch.count == kFillBatchSize && !FillAppend(batch)) {
             return -1;
         }
-        ++count;
         name += length + 1;
     }
-    return count;
+    return FillAppend(batch) ? count : -1;
 }
 
 void RunAddFiles(Selection& selection) {

@@ -159,23 +159,32 @@ bool IsCurrentFill(LONG generation) {
     return InterlockedCompareExchange(&fillGeneration, 0, 0) == generation;
 }
 
-bool FillAppend(LONG generation, FillEntry& entry) {
-    return SendMessageA(app.mainWindow, UM_FILLENTRY, static_cast<WPARAM>(generation),
-                        reinterpret_cast<LPARAM>(&entry)) != 0;
+bool FillAppend(FillBatch& batch) {
+    if (batch.count == 0) {
+        return IsCurrentFill(batch.generation);
+    }
+    const bool appended =
+        SendMessageA(app.mainWindow, UM_FILLENTRY, 0, reinterpret_cast<LPARAM>(&batch)) != 0;
+    batch.first += batch.count;
+    batch.count = 0;
+    return appended;
 }
 
-LRESULT OnFillEntry(WPARAM generation, LPARAM lParam) {
-    if (!IsCurrentFill(static_cast<LONG>(generation))) {
-        return 0;
-    }
+LRESULT OnFillEntry(LPARAM lParam) {
+    auto& batch = *reinterpret_cast<FillBatch*>(lParam);
     PaintIfDue();
-    auto& entry = *reinterpret_cast<FillEntry*>(lParam);
-    LVITEMA record{};
-    ListAppendName(record, entry.index, entry.name);
-    if (entry.listedCrc != nullptr) {
-        record.iSubItem = kColumnListedCrc;
-        record.pszText = entry.listedCrc;
-        SendMessageA(app.fileList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&record));
+    for (int i = 0; i < batch.count; ++i) {
+        // Checked per row: a Clear List met while listing stops the batch there.
+        if (!IsCurrentFill(batch.generation)) {
+            return 0;
+        }
+        LVITEMA record{};
+        ListAppendName(record, batch.first + i, batch.names[i]);
+        if (batch.withListedCrc) {
+            record.iSubItem = kColumnListedCrc;
+            record.pszText = batch.listedCrcs[i];
+            SendMessageA(app.fileList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&record));
+        }
     }
     return 1;
 }

@@ -39,10 +39,17 @@ int ListSelectedCount();
 // A newer fill or Clear List also supersedes an older fill, which then stops
 // appending; that check happens on the interface thread together with the
 // append, so no entry of a superseded fill can follow a newer fill's start.
-struct FillEntry {
-    int index;
-    char* name;
-    char* listedCrc; // nullptr: the File text only
+// Entries of a fill on their way to the list. They travel a batch at a
+// time: a cross-thread message costs more than the rows it carries.
+inline constexpr int kFillBatchSize = 64;
+
+struct FillBatch {
+    LONG generation;
+    int first; // index of the batch's first entry in the list
+    int count;
+    bool withListedCrc; // false: the File text only
+    char names[kFillBatchSize][256];
+    char listedCrcs[kFillBatchSize][9];
 };
 
 // Interface thread: the turn of an operation being started.
@@ -55,7 +62,8 @@ void EndListTurn(LONG turn);
 // Interface thread: starts a new fill generation; earlier fills are superseded.
 LONG BeginListFill();
 bool IsCurrentFill(LONG generation);
-// Worker: appends an entry through the interface thread; false once superseded.
-bool FillAppend(LONG generation, FillEntry& entry);
+// Worker: appends the batch's entries through the interface thread and starts
+// the next batch after them; false once a newer fill has superseded this one.
+bool FillAppend(FillBatch& batch);
 // Interface thread: the UM_FILLENTRY handler.
-LRESULT OnFillEntry(WPARAM generation, LPARAM entry);
+LRESULT OnFillEntry(LPARAM batch);

@@ -57,9 +57,9 @@ DWORD ReadWholeFile(HANDLE file) {
 }
 
 struct ParseState {
-    LONG generation;
-    int inserted;
+    FillBatch batch;
     bool superseded;
+    int Inserted() const { return batch.first + batch.count; }
 };
 
 // Copies a name or checksum text as terminated text. A NUL byte inside it
@@ -79,13 +79,14 @@ void ListParsedEntry(ParseState& state, const zavrik::SfvEntry& entry) {
     }
     CopyTerminated(app.itemName, sizeof app.itemName, entry.name);
     CopyTerminated(app.listedCrc, sizeof app.listedCrc, entry.crcText);
-    FillEntry fill{state.inserted, app.itemName, app.listedCrc};
-    if (!FillAppend(state.generation, fill)) {
-        state.superseded = true;
-        return;
-    }
-    ++state.inserted;
+    FillBatch& batch = state.batch;
+    std::memcpy(batch.names[batch.count], app.itemName, sizeof app.itemName);
+    std::memcpy(batch.listedCrcs[batch.count], app.listedCrc, sizeof app.listedCrc);
+    ++batch.count;
     app.totalBytes += SizeOfListedFile(app.itemName);
+    if (batch.count == kFillBatchSize && !FillAppend(batch)) {
+        state.superseded = true;
+    }
 }
 
 void EndAcceptedLoad(int inserted) {
@@ -111,16 +112,25 @@ void RunLoad(LoadJob& job) {
     const DWORD length = ReadWholeFile(job.file);
     CloseHandle(job.file);
     app.totalBytes = 0;
-    ParseState state{job.generation, 0, false};
+    auto* state =
+        static_cast<ParseState*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(ParseState)));
+    if (state == nullptr) {
+        return; // no room for even one batch: the load ends as if superseded
+    }
+    state->batch.generation = job.generation;
+    state->batch.withListedCrc = true;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(app.sfvText);
     const auto verdict =
-        zavrik::ParseSfvText({bytes, bytes ? length : 0}, [&state](const zavrik::SfvEntry& entry) {
-            ListParsedEntry(state, entry);
+        zavrik::ParseSfvText({bytes, bytes ? length : 0}, [state](const zavrik::SfvEntry& entry) {
+            ListParsedEntry(*state, entry);
         });
+    const int inserted = state->Inserted();
+    const bool current = !state->superseded && FillAppend(state->batch);
+    GlobalFree(state);
     HoldPainting(false);
-    if (!state.superseded && IsCurrentFill(job.generation)) {
+    if (current) {
         if (verdict == zavrik::SfvVerdict::Accepted) {
-            EndAcceptedLoad(state.inserted);
+            EndAcceptedLoad(inserted);
         } else {
             EndRefusedLoad();
         }
