@@ -121,12 +121,12 @@ TEST_F(FileCrc, ChecksumsAndProgressFiguresAcrossBlockBoundaries) {
         std::int32_t overallPercent;
     };
     const Case cases[] = {
-        {9, 9, 100, 100},          {10239, 10239, 100, 100},
-        {10240, 10240, 100, 100},  {10241, 81920, 100, 13}, // 12.5... rounds to 13
-        {20480, 81920, 100, 25},   {30720, 81920, 100, 38}, // 37.5 goes to the even 38
-        {40960, 0, 100, 0},                                 // no total: 0, never undefined
-        {100000, 50000, 100, 200},
-        {700001, 700001, 100, 100}, // several whole reads and a short last block
+        {9, 9, 100, 100},          {10239, 10239, 100, 100},   {10240, 10240, 100, 100},
+        {10241, 81920, 100, 13},                               // 12.5... rounds to 13
+        {20480, 81920, 100, 25},   {30720, 81920, 100, 38},    // 37.5 goes to the even 38
+        {40960, 0, 100, 0},                                    // no total: 0, never undefined
+        {100000, 50000, 100, 200}, {700001, 700001, 100, 100}, // several whole reads and a short
+                                                               // last block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
