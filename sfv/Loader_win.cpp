@@ -77,13 +77,12 @@ void ListParsedEntry(ParseState& state, const zavrik::SfvEntry& entry) {
     if (state.superseded) {
         return;
     }
-    CopyTerminated(app.itemName, sizeof app.itemName, entry.name);
-    CopyTerminated(app.listedCrc, sizeof app.listedCrc, entry.crcText);
     FillBatch& batch = state.batch;
-    std::memcpy(batch.names[batch.count], app.itemName, sizeof app.itemName);
-    std::memcpy(batch.listedCrcs[batch.count], app.listedCrc, sizeof app.listedCrc);
+    char* name = batch.names[batch.count];
+    CopyTerminated(name, sizeof batch.names[0], entry.name);
+    CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], entry.crcText);
     ++batch.count;
-    app.totalBytes += SizeOfListedFile(app.itemName);
+    app.totalBytes += SizeOfListedFile(name);
     if (batch.count == kFillBatchSize && !FillAppend(batch)) {
         state.superseded = true;
     }

@@ -1,5 +1,6 @@
 #include "crc/Crc32.h"
 #include "crc/CrcKernels.h"
+#include "tests/core/KernelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace zavrik {
-
-// Names the kernel in failure messages; internal to each test file.
-[[maybe_unused]] static void PrintTo(const CrcKernel& kernel, std::ostream* out) {
-    *out << kernel.name;
-}
 
 namespace {
 
@@ -65,24 +61,7 @@ std::vector<CrcKernel> AllKernels() {
     return kernels;
 }
 
-std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(generator());
-    }
-    return bytes;
-}
-
-class CrcKernelTest : public testing::TestWithParam<CrcKernel> {
-  protected:
-    void SetUp() override {
-        if (!GetParam().available()) {
-            GTEST_SKIP() << GetParam().name << " skipped: this processor or system lacks "
-                         << GetParam().needs;
-        }
-    }
-};
+using CrcKernelTest = KernelTest;
 
 TEST_P(CrcKernelTest, GivesKnownAnswers) {
     struct KnownAnswer {

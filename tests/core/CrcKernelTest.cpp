@@ -2,6 +2,7 @@
 // sizes, where a wrong hand-over between the wide and the narrow paths shows.
 #include "crc/Crc32.h"
 #include "crc/CrcKernels.h"
+#include "tests/core/KernelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,7 @@
 
 namespace zavrik {
 
-// Names the kernel in failure messages; internal to each test file.
-[[maybe_unused]] static void PrintTo(const CrcKernel& kernel, std::ostream* out) {
-    *out << kernel.name;
-}
-
 namespace {
-
-std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (std::uint8_t& byte : bytes) {
-        byte = static_cast<std::uint8_t>(generator());
-    }
-    return bytes;
-}
 
 TEST(CrcKernelPick, PicksTheFastestAvailableKernel) {
     const std::span<const CrcKernel> kernels = CrcKernels();
@@ -56,15 +43,7 @@ TEST(CrcKernelPick, ListsTheCarrylessKernelsOnX86) {
 #endif
 }
 
-class CrcKernelLengths : public testing::TestWithParam<CrcKernel> {
-  protected:
-    void SetUp() override {
-        if (!GetParam().available()) {
-            GTEST_SKIP() << GetParam().name << " skipped: this processor or system lacks "
-                         << GetParam().needs;
-        }
-    }
-};
+using CrcKernelLengths = KernelTest;
 
 // The byte table is the reference; every length up to past four wide steps,
 // each from a register that is not the preset, so the register's entry counts.

@@ -53,19 +53,6 @@ void WriteSparseFile(const std::string& path, uint64_t size) {
     CloseHandle(file);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "<cannot open " + path + ">";
-    }
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    return bytes;
-}
-
 bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -79,7 +66,7 @@ std::string CurrentDirectory() {
 // The made file: its first line by pattern (it holds today's local date and a
 // time), the rest of the header and every other line byte for byte.
 void ExpectMadeFile(const std::string& path, const std::vector<std::string>& body) {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = ReadTestFile(path);
     const std::size_t firstEnd = bytes.find("\r\n");
     ASSERT_NE(std::string::npos, firstEnd) << bytes;
     const std::string first = bytes.substr(0, firstEnd);
@@ -491,7 +478,7 @@ TEST_F(Maker, BadOutputPathsTouchNothingAndGoBackToIdle) {
         ExpectStates(Apply(Apply(added, UiEvent::RunStarts), UiEvent::RunEnds));
         ExpectEntries({{"check.txt", "", "", ""}, {"empty.dat", "", "", ""}});
     }
-    EXPECT_EQ("keep me\r\n", ReadWholeFile(readOnly));
+    EXPECT_EQ("keep me\r\n", ReadTestFile(readOnly));
     EXPECT_NE(0u, GetFileAttributesA(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(FileExists(folder + "\\no such folder"));
     EXPECT_EQ(1u, watcher.Seen().size()) << "a box was shown";
