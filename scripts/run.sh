@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds zavrik.exe and starts it under Wine, with an SFV file loaded when one
-# is given. Without a display it runs on a virtual one, takes a screenshot,
-# says where it is, and closes the program.
-#   scripts/run.sh [FILE.sfv]
+# Builds zavrik.exe (or, with --utf8, zavrik-utf8.exe) and starts it under
+# Wine, with an SFV file loaded when one is given. Without a display it runs on
+# a virtual one, takes a screenshot, says where it is, and closes the program.
+#   scripts/run.sh [--utf8] [FILE.sfv]
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
+program_name=zavrik
+if [ "${1:-}" = --utf8 ]; then
+    program_name=zavrik-utf8
+    shift
+fi
 bash scripts/bootstrap.sh || exit 1
 cmake --preset win32 >/dev/null || exit 1
-cmake --build --preset win32 --target zavrik || exit 1
+cmake --build --preset win32 --target "$program_name" || exit 1
 
 source scripts/wine-lib.sh
 zavrik_wine_env "$root/build/win32/wineprefix"
@@ -19,8 +24,8 @@ if [ $# -gt 0 ]; then
     # The program takes Windows paths; Wine maps the Linux root to drive Z:.
     args+=("$(winepath -w "$(realpath -m "$1")" 2>/dev/null)")
 fi
-exe="$root/build/win32/bin/zavrik.exe"
-echo "zavrik.exe: $exe"
+exe="$root/build/win32/bin/$program_name.exe"
+echo "$program_name.exe: $exe"
 
 if [ -n "${DISPLAY:-}" ]; then
     zavrik_wine_start_server
