@@ -66,6 +66,20 @@ HANDLE RemoteProgram::Launch(const std::string& exe, const std::string& argument
     return process.hProcess;
 }
 
+HANDLE RemoteProgram::LaunchWide(const std::wstring& commandLine) {
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
 RemoteProgram::RemoteProgram(const std::string& arguments, const char* folder)
     : RemoteProgram(Launch(ProgramPath(), arguments, folder)) {}
 
@@ -143,6 +157,28 @@ std::string RemoteProgram::ListText(int row, int column) const {
     return local.text;
 }
 
+std::wstring RemoteProgram::ListTextWide(int row, int column) const {
+    struct Remote {
+        LVITEMW item;
+        wchar_t text[512];
+    };
+    auto* remote = static_cast<Remote*>(
+        VirtualAllocEx(process_, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE));
+    if (remote == nullptr) {
+        return L"<no memory>";
+    }
+    Remote local{};
+    local.item.iSubItem = column;
+    local.item.pszText = remote->text;
+    local.item.cchTextMax = 512;
+    WriteProcessMemory(process_, remote, &local, sizeof local, nullptr);
+    SendMessageW(Control(1008), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&remote->item));
+    ReadProcessMemory(process_, remote, &local, sizeof local, nullptr);
+    VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
+    local.text[511] = L'\0';
+    return local.text;
+}
+
 void RemoteProgram::Command(UINT id) const {
     PostMessageA(window_, WM_COMMAND, id, 0);
 }
@@ -163,14 +199,24 @@ HWND FileNameEdit(HWND dialog) {
     return FindWindowExA(inner ? inner : combo, nullptr, "Edit", nullptr);
 }
 
-void TypeAndPressOk(HWND dialog, HWND edit, const std::string& text) {
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+// Texts are typed in UTF-16, which WM_SETTEXT carries between processes
+// unchanged; this process's own texts are widened from its code page.
+void TypeAndPressOk(HWND dialog, HWND edit, const std::wstring& text) {
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
-std::string WithoutTrailingBackslash(std::string path) {
-    if (!path.empty() && path.back() == '\\') {
+std::wstring Widened(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      wide.data(), static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return wide;
+}
+
+std::wstring WithoutTrailingBackslash(std::wstring path) {
+    if (!path.empty() && path.back() == L'\\') {
         path.pop_back();
     }
     return path;
@@ -194,6 +240,10 @@ HWND RemoteProgram::WaitForFileDialog(HWND& edit) const {
 }
 
 bool RemoteProgram::AnswerFileDialog(const std::string& text) const {
+    return AnswerFileDialog(Widened(text));
+}
+
+bool RemoteProgram::AnswerFileDialog(const std::wstring& text) const {
     HWND edit = nullptr;
     HWND dialog = WaitForFileDialog(edit);
     if (dialog == nullptr) {
@@ -219,22 +269,31 @@ std::string RemoteProgram::FolderShownIn(HWND dialog) const {
 
 bool RemoteProgram::PickFiles(const std::string& folder,
                               const std::vector<std::string>& names) const {
+    std::vector<std::wstring> wideNames;
+    for (const std::string& name : names) {
+        wideNames.push_back(Widened(name));
+    }
+    return PickFiles(Widened(folder), wideNames);
+}
+
+bool RemoteProgram::PickFiles(const std::wstring& folder,
+                              const std::vector<std::wstring>& names) const {
     HWND edit = nullptr;
     HWND dialog = WaitForFileDialog(edit);
     if (dialog == nullptr) {
         return false;
     }
     TypeAndPressOk(dialog, edit, folder);
-    const std::string wanted = WithoutTrailingBackslash(folder);
+    const std::wstring wanted = WithoutTrailingBackslash(folder);
     if (!WaitUntil([&] {
-            return lstrcmpiA(WithoutTrailingBackslash(FolderShownIn(dialog)).c_str(),
+            return lstrcmpiW(WithoutTrailingBackslash(Widened(FolderShownIn(dialog))).c_str(),
                              wanted.c_str()) == 0;
         })) {
         return false;
     }
-    std::string quoted;
-    for (const std::string& name : names) {
-        quoted += (quoted.empty() ? "\"" : " \"") + name + "\"";
+    std::wstring quoted;
+    for (const std::wstring& name : names) {
+        quoted += (quoted.empty() ? L"\"" : L" \"") + name + L"\"";
     }
     TypeAndPressOk(dialog, edit, quoted);
     return true;

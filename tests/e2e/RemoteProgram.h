@@ -25,6 +25,9 @@ class RemoteProgram {
     // Starts exe with arguments; the process handle, or nullptr.
     static HANDLE Launch(const std::string& exe, const std::string& arguments,
                          const char* folder = nullptr);
+    // Starts a whole command line given in UTF-16, as the shell starts a
+    // program for a file whose name is beyond the code page.
+    static HANDLE LaunchWide(const std::wstring& commandLine);
 
     struct Box {
         std::string caption;
@@ -42,6 +45,8 @@ class RemoteProgram {
     std::string ControlText(int id) const;
     int ListRows() const;
     std::string ListText(int row, int column) const;
+    // The text as the list shows it, whatever the program's code page.
+    std::wstring ListTextWide(int row, int column) const;
     // Sends a menu command as the menu would (posted, so modal dialogs don't block us).
     void Command(UINT id) const;
     // A top-level #32770 window of the program's, or nullptr.
@@ -49,9 +54,11 @@ class RemoteProgram {
     // Waits for the program's file dialog, types text as its file name and
     // presses OK. False when no file dialog showed.
     bool AnswerFileDialog(const std::string& text) const;
+    bool AnswerFileDialog(const std::wstring& text) const;
     // Picks several files in the program's file dialog as a user does: goes
     // to folder first, then gives the quoted names.
     bool PickFiles(const std::string& folder, const std::vector<std::string>& names) const;
+    bool PickFiles(const std::wstring& folder, const std::vector<std::wstring>& names) const;
     // Waits for the process to end; returns its exit code, or -1 on time-out.
     long WaitForExit(DWORD timeoutMs = 15000);
 

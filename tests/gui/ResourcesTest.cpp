@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@
 
 namespace {
 
-// The Windows path of the built program, from the Linux path the test gets.
-std::string ProgramPath() {
-    const char* unixPath = std::getenv("ZAVRIK_EXE");
+// The Windows path of a built program, from the Linux path the test gets.
+std::string ProgramPath(const char* variable = "ZAVRIK_EXE") {
+    const char* unixPath = std::getenv(variable);
     std::string path = unixPath ? std::string("Z:") + unixPath : "";
     for (char& c : path) {
         if (c == '/') {
@@ -235,4 +236,129 @@ TEST_F(ProgramResources, HoldsNoOtherKindsOfResource) {
     std::sort(types.begin(), types.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, types);
+}
+
+// ---- zavrik-utf8.exe: the same program with one more resource, its manifest.
+
+namespace {
+
+// Every resource of a module by type, id and language, with its bytes.
+using ResourceMap = std::map<std::string, std::string>;
+
+std::string ResourceKey(LPCSTR type, LPCSTR name, WORD language) {
+    auto part = [](LPCSTR id) {
+        return IS_INTRESOURCE(id) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(id))
+                                  : std::string(id);
+    };
+    return part(type) + "/" + part(name) + "/" + std::to_string(language);
+}
+
+struct Collecting {
+    HMODULE module;
+    ResourceMap* resources;
+};
+
+BOOL CALLBACK CollectLanguage(HMODULE module, LPCSTR type, LPCSTR name, WORD language,
+                              LONG_PTR context) {
+    auto* collecting = reinterpret_cast<Collecting*>(context);
+    HRSRC found = FindResourceExA(module, type, name, language);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    (*collecting->resources)[ResourceKey(type, name, language)] =
+        std::string(bytes, SizeofResource(module, found));
+    return TRUE;
+}
+
+BOOL CALLBACK CollectName(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR context) {
+    EnumResourceLanguagesA(module, type, name, CollectLanguage, context);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectTypeNames(HMODULE module, LPSTR type, LONG_PTR context) {
+    EnumResourceNamesA(module, type, CollectName, context);
+    return TRUE;
+}
+
+ResourceMap ResourcesOf(const std::string& path) {
+    ResourceMap resources;
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_NE(nullptr, module) << "cannot load " << path;
+    if (module != nullptr) {
+        Collecting collecting{module, &resources};
+        EnumResourceTypesA(module, CollectTypeNames, reinterpret_cast<LONG_PTR>(&collecting));
+        FreeLibrary(module);
+    }
+    return resources;
+}
+
+std::string FileBytes(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+// The sections an exe maps into memory to run, resources left out, by name,
+// each with its address and bytes.
+std::map<std::string, std::string> RunningSections(const std::string& image) {
+    std::map<std::string, std::string> sections;
+    if (image.size() < sizeof(IMAGE_DOS_HEADER)) {
+        return sections;
+    }
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, image.data(), sizeof dos);
+    IMAGE_NT_HEADERS32 nt;
+    std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
+    const std::size_t table = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                              nt.FileHeader.SizeOfOptionalHeader;
+    sections["entry point"] = std::to_string(nt.OptionalHeader.AddressOfEntryPoint);
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+        IMAGE_SECTION_HEADER header;
+        std::memcpy(&header, image.data() + table + i * sizeof header, sizeof header);
+        const std::string name(reinterpret_cast<const char*>(header.Name),
+                               strnlen(reinterpret_cast<const char*>(header.Name), 8));
+        if ((header.Characteristics & IMAGE_SCN_MEM_DISCARDABLE) != 0 || name == ".rsrc") {
+            continue;
+        }
+        const DWORD size = std::min(header.SizeOfRawData, header.Misc.VirtualSize);
+        sections[name] = std::to_string(header.VirtualAddress) + ":" +
+                         image.substr(header.PointerToRawData, size);
+    }
+    return sections;
+}
+
+const char kActiveCodePageUtf8[] =
+    "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">"
+    "UTF-8</activeCodePage>";
+
+} // namespace
+
+TEST(Utf8BuildResources, HoldsEveryResourceOfTheStandardBuildByteForBytePlusItsManifest) {
+    const ResourceMap standard = ResourcesOf(ProgramPath());
+    ResourceMap utf8 = ResourcesOf(ProgramPath("ZAVRIK_UTF8_EXE"));
+    ASSERT_FALSE(standard.empty());
+    const std::string manifestKey = ResourceKey(RT_MANIFEST, MAKEINTRESOURCEA(1), 1033);
+    ASSERT_EQ(1u, utf8.count(manifestKey));
+    const std::string manifest = utf8[manifestKey];
+    EXPECT_NE(std::string::npos, manifest.find(kActiveCodePageUtf8)) << manifest;
+    utf8.erase(manifestKey);
+    EXPECT_TRUE(standard == utf8) << standard.size() << " resources against " << utf8.size();
+}
+
+TEST(Utf8BuildResources, RunsTheSameCodeAndDataAsTheStandardBuild) {
+    const auto standard = RunningSections(FileBytes(ProgramPath()));
+    const auto utf8 = RunningSections(FileBytes(ProgramPath("ZAVRIK_UTF8_EXE")));
+    ASSERT_GT(standard.size(), 3u);
+    ASSERT_EQ(standard.size(), utf8.size());
+    for (const auto& [name, bytes] : standard) {
+        const auto other = utf8.find(name);
+        ASSERT_NE(utf8.end(), other) << name;
+        EXPECT_TRUE(bytes == other->second) << name << " differs";
+    }
 }

@@ -1,0 +1,97 @@
+// The UTF-8 build through the real window: this test exe carries the same
+// manifest as zavrik-utf8.exe, so the program's ...A calls take UTF-8 here.
+#include "CodePageFixture.h"
+
+#include "tests/ForeignNames.h"
+
+using Answer = DialogWatcher::Answer;
+
+namespace {
+
+// Gives a file the same creation and last-write time (Wine on Linux reports
+// the last-write time as the creation time).
+void StampWideNamedFile(const std::wstring& path) {
+    const SYSTEMTIME utc{2003, 6, 0, 2, 7, 30, 0, 0};
+    FILETIME stamp{};
+    SystemTimeToFileTime(&utc, &stamp);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetFileTime(file, &stamp, nullptr, &stamp);
+    CloseHandle(file);
+}
+
+std::string ReadWideNamedFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "<cannot open>";
+    }
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
+} // namespace
+
+class Utf8Build : public CodePageNames {
+  protected:
+    void SetUp() override {
+        CodePageNames::SetUp();
+        ASSERT_EQ(65001u, GetACP()) << "the manifest did not make UTF-8 the code page";
+    }
+};
+
+TEST_F(Utf8Build, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
+    LoadWide(WriteListedFiles(CP_UTF8));
+    WideRows shown;
+    Rows bytes;
+    for (const ForeignName& name : kForeignNames) {
+        shown.push_back(name.wide);
+        bytes.push_back(name.utf8);
+    }
+    EXPECT_EQ(shown, WideColumn(0));
+    EXPECT_EQ(bytes, Column(0)); // what the program's own calls read back
+
+    Check();
+    ASSERT_TRUE(watcher.WaitForDialogs(1));
+    EXPECT_EQ("  4 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen()[0].text);
+    EXPECT_EQ(Statuses("good"), Column(3));
+}
+
+TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
+    std::vector<std::string> names;
+    for (const ForeignName& name : kForeignNames) {
+        const std::wstring path = WideFolder() + L"\\" + name.wide;
+        ASSERT_TRUE(WriteWideNamedFile(path, name.contents));
+        StampWideNamedFile(path);
+        names.push_back(name.utf8);
+    }
+    watcher.Queue({Answer::Files, folder, names});
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+    ASSERT_TRUE(PumpUntil([] { return app.entryCount == 4 && IsWindowEnabled(app.makeButton); }))
+        << "rows " << ListRows();
+
+    const std::wstring made = WideFolder() + L"\\" + kForeignListWide;
+    DeleteFileW(made.c_str());
+    watcher.Queue({Answer::FileName, folder + "\\" + kForeignListUtf8, {}});
+    SendMessageA(app.makeButton, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return app.runActive == 0 && StatusText(0) == "Idle"; }));
+    EXPECT_EQ(Statuses("done"), Column(3));
+
+    const std::string bytes = ReadWideNamedFile(made);
+    const std::size_t header = bytes.find("\r\n;\r\n");
+    ASSERT_NE(std::string::npos, header) << bytes;
+    std::string expected;
+    const char* sizes[] = {"9", "1", "3", "0"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        expected +=
+            ";            " + std::string(sizes[i]) + "  7:30:00 AM  6/2/2003 " + names[i] + "\r\n";
+    }
+    for (const ForeignName& name : kForeignNames) {
+        expected += std::string(name.utf8) + " " + name.crc + "\r\n";
+    }
+    EXPECT_EQ(expected, bytes.substr(header + 5));
+}
