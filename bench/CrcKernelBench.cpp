@@ -1,6 +1,7 @@
-// Google Benchmark: every available CRC kernel and zlib's crc32 over buffers
-// of one read block and of 1 MiB, then each kernel's speed as a ratio to zlib's
-// on the same buffer, measured in the same run.
+// Google Benchmark: every available CRC kernel, zlib's crc32 and the bare read
+// of the same bytes over buffers of one read block and of 1 MiB, then each kernel's speed as a
+// ratio to zlib's on the same buffer, measured in the same run.
+#include "bench/BareRead.h"
 #include "crc/CrcKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
             std::printf("%s not run: needs %s\n", kernel.name, kernel.needs);
         }
     }
+    names.emplace_back("bare read");
+    benchmark::RegisterBenchmark("bare read", RunKernel, BareRead)->Arg(10240)->Arg(1 << 20);
     benchmark::RegisterBenchmark("zlib", RunKernel, Zlib)->Arg(10240)->Arg(1 << 20);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -1,7 +1,8 @@
-// Every CRC kernel and zlib's crc32 over the same buffers in one run, printed
-// as MB/s and as ratios to zlib. A plain timing loop, so it builds for Windows
-// too, where no Google Benchmark package exists, and runs under Wine.
+// Every CRC kernel, zlib's crc32 and the bare read of the same bytes over the
+// same buffers in one run, printed as MB/s and as ratios to zlib. A plain timing loop, so it builds
+// for Windows too, where no Google Benchmark package exists, and runs under Wine.
 #include "crc/Crc32.h"
+#include "bench/BareRead.h"
 #include "crc/CrcKernels.h"
 
 #include <zlib.h>
@@ -57,6 +58,7 @@ int main() {
             std::printf("%-12s not run: needs %s\n", kernel.name, kernel.needs);
         }
     }
+    contenders.push_back({"bare read", BareRead});
     contenders.push_back({"zlib", Zlib});
     std::printf("picked kernel: %s\n", zavrik::PickCrcKernel().name);
 

@@ -1,9 +1,12 @@
 // Times the built zavrik.exe from outside, through its window, as a user runs
-// it: a whole check run (from the Check command to the Summary box) and a load
+// it: a whole check run (from the Check command to the Summary box), a make
+// run (from the save dialog's OK to the last entry marked "done") and a load
 // (from the path typed into the box to Check becoming available, with peak
-// memory); and, in this process, the per-entry cost of ComputeFileCrc next to
-// a bare CreateFileA/ReadFile/CloseHandle loop over the same files.
-//   run_driver check SFV | load SFV | readloop SFV | costs SFV
+// memory); and, in this process, the bare loops that are the floor for them:
+// CreateFileA, ReadFile in 10,240-byte blocks and CloseHandle over the listed
+// files, and CreateFileA, GetFileSize and CloseHandle for the load.
+//   run_driver check SFV | make SFV | load SFV | bareloop SFV | opensize SFV
+//              | readloop SFV | costs SFV
 #include "../tests/e2e/RemoteProgram.h"
 
 #include "app/AppState_win.h"
@@ -111,6 +114,51 @@ int TimeCheckRun(const std::string& sfv) {
     return allGood ? 0 : 1;
 }
 
+// Makes an SFV file of the loaded list in the listed files' folder, so every
+// name resolves; the Include Summary lines are left out (unchecked) unless
+// asked for, since they open every file a second time before the timed part.
+int TimeMakeRun(const std::string& sfv, bool withSummary) {
+    const int entries = static_cast<int>(ListedNames(sfv).size());
+    RemoteProgram program("\"" + sfv + "\"");
+    if (!program.Started()) {
+        std::printf("error: zavrik.exe did not start\n");
+        return 1;
+    }
+    if (!WaitClosely([&] { return Loaded(program, entries); }, kLongWaitMs)) {
+        std::printf("error: the list did not load\n");
+        return 1;
+    }
+    if (!withSummary) {
+        SendMessageA(program.Control(IDC_SUMMARY), BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+    const std::string made = FolderOf(sfv) + "\\bench-made.sfv";
+    DeleteFileA(made.c_str());
+    program.Command(IDM_MAKESFV);
+    if (!program.AnswerFileDialog(made)) {
+        std::printf("error: no save dialog\n");
+        return 1;
+    }
+    const double start = Now();
+    // The Make button is off while the run lasts; the list is read only once it is back on.
+    const bool ended = WaitClosely(
+        [&] {
+            return IsWindowEnabled(program.Control(IDC_MAKE)) != 0 &&
+                   program.ListText(entries - 1, 3) == "done";
+        },
+        kLongWaitMs);
+    const double seconds = Now() - start;
+    const HWND box = program.FindDialog();
+    Quit(program);
+    if (!ended || box != nullptr) {
+        std::printf("error: the make run did not end cleanly%s\n",
+                    box != nullptr ? " (a box showed: a file was missing?)" : "");
+        return 1;
+    }
+    DeleteFileA(made.c_str());
+    std::printf("make run: %.3f s\nseconds=%.6f\n", seconds, seconds);
+    return 0;
+}
+
 void PrintMemory(const char* when, HANDLE process) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -201,6 +249,22 @@ int TimeReadLoops(const std::string& sfv) {
 }
 
 // The loader's per-entry file cost: open, size, close, as it sums the sizes.
+double OpenSizeCloseLoop(const std::vector<std::string>& names);
+
+// One bare loop over the listed files, timed after the list has been read.
+int TimeBareLoop(const std::string& sfv, double (*loop)(const std::vector<std::string>&)) {
+    const std::vector<std::string> names = ListedNames(sfv);
+    SetCurrentDirectoryA(FolderOf(sfv).c_str());
+    if (names.empty()) {
+        std::printf("error: no entries in %s\n", sfv.c_str());
+        return 1;
+    }
+    const double seconds = loop(names);
+    std::printf("%zu files: %.1f us per file\nseconds=%.6f\n", names.size(),
+                seconds * 1e6 / static_cast<double>(names.size()), seconds);
+    return 0;
+}
+
 double OpenSizeCloseLoop(const std::vector<std::string>& names) {
     const double start = Now();
     for (const std::string& name : names) {
@@ -257,13 +321,24 @@ int TimeCosts(const std::string& sfv) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::printf("usage: run_driver check|load|readloop|costs SFV-PATH\n");
+        std::printf(
+            "usage: run_driver check|make|makesummary|load|bareloop|opensize|readloop|costs "
+            "SFV-PATH\n");
         return 2;
     }
     const std::string mode = argv[1];
     const std::string sfv = argv[2];
     if (mode == "check") {
         return TimeCheckRun(sfv);
+    }
+    if (mode == "make" || mode == "makesummary") {
+        return TimeMakeRun(sfv, mode == "makesummary");
+    }
+    if (mode == "bareloop") {
+        return TimeBareLoop(sfv, BareReadLoop);
+    }
+    if (mode == "opensize") {
+        return TimeBareLoop(sfv, OpenSizeCloseLoop);
     }
     if (mode == "load") {
         return TimeLoad(sfv);

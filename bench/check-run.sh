@@ -12,15 +12,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build/bench}")"
 
 if [ "${ZAVRIK_BENCH_INSIDE:-}" != 1 ]; then
-    # The tools compared against, from Debian's packages.
-    need=()
-    for pkg in 7zip rhash cksfv; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
-    done
-    if [ "${#need[@]}" -gt 0 ]; then
-        if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}"
-    fi
+    # The build, Wine, zlib for mingw and the tools compared against: what is missing.
+    bash "$root/scripts/bootstrap.sh" bench
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DZAVRIK_BENCH=ON >/dev/null
     cmake --build "$build" --target zavrik run_driver crc_kernel_speed >/dev/null
@@ -68,28 +61,36 @@ time_tool() {
     t1=$(now)
     calc "$t1 - $t0"
 }
-time_zavrik() {
-    "$build/wine-run" "$build/bench/run_driver.exe" check "$(winpath "$1")" >"$out/zavrik.txt" 2>&1 ||
-        { echo "zavrik's check run failed, see $out/zavrik.txt" >&2; return 1; }
-    sed -n 's/^seconds=//p' "$out/zavrik.txt" | tr -d '\r'
+# Runs one of run_driver's modes; prints the seconds it measured inside Wine.
+time_driver() {
+    local mode="$1" sfv="$2"
+    "$build/wine-run" "$build/bench/run_driver.exe" "$mode" "$(winpath "$sfv")" \
+        >"$out/$mode.txt" 2>&1 || { echo "run_driver $mode failed, see $out/$mode.txt" >&2; return 1; }
+    sed -n 's/^seconds=//p' "$out/$mode.txt" | tr -d '\r'
 }
 
-# Best of three interleaved rounds for each contender, as MB/s; then ratios.
+# Best of three interleaved rounds for each contender, as MB/s; then ratios of
+# speed to 7-Zip and cat, and of time to the bare loop under Wine.
+#   zavrik   the check run, from the Check command to the Summary box
+#   make     the make run, from the save dialog's OK to the last "done"
+#   bare     open, ReadFile in 10,240-byte blocks, close, in one Wine thread
 compare() {
-    local label="$1" bytes="$2" sfv="$3"
-    shift 3
+    local label="$1" bytes="$2" sfv="$3" names="$4"
+    shift 4
     local -a files=("$@")
     declare -A best=()
     local round name s
     cat "${files[@]}" >/dev/null # warm the page cache
     for round in 1 2 3; do
-        for name in cat 7zz rhash cksfv zavrik; do
+        for name in $names; do
             case "$name" in
             cat) s=$(time_tool cat cat "${files[@]}") ;;
             7zz) s=$(time_tool 7zz 7zz h -scrcCRC32 "${files[@]}") ;;
             rhash) s=$(time_tool rhash rhash --crc32 "${files[@]}") ;;
             cksfv) s=$(time_tool cksfv cksfv -q -C "$(dirname "$sfv")" -f "$sfv") ;;
-            zavrik) s=$(time_zavrik "$sfv") ;;
+            zavrik) s=$(time_driver check "$sfv") ;;
+            make) s=$(time_driver make "$sfv") ;;
+            bare) s=$(time_driver bareloop "$sfv") ;;
             esac
             if [ -z "${best[$name]:-}" ] || [ "$(calc "$s < ${best[$name]}")" = 1 ]; then
                 best[$name]=$s
@@ -98,14 +99,16 @@ compare() {
     done
     echo
     echo "$label: $bytes bytes, best of 3"
-    printf '%-8s %10s %10s %10s %10s\n' tool seconds MB/s 'x 7-Zip' 'x cat'
+    printf '%-8s %10s %10s %10s %10s %12s\n' tool seconds MB/s 'x 7-Zip' 'x cat' 'time x bare'
     local rate7 ratecat rate
     rate7=$(calc "$bytes / ${best[7zz]} / 1000000")
     ratecat=$(calc "$bytes / ${best[cat]} / 1000000")
-    for name in zavrik 7zz rhash cksfv cat; do
+    for name in zavrik make bare 7zz rhash cksfv cat; do
+        [ -n "${best[$name]:-}" ] || continue
         rate=$(calc "$bytes / ${best[$name]} / 1000000")
-        printf '%-8s %10.3f %10.0f %10.2f %10.2f\n' "$name" "${best[$name]}" "$rate" \
-            "$(calc "$rate / $rate7")" "$(calc "$rate / $ratecat")"
+        printf '%-8s %10.3f %10.0f %10.2f %10.2f %12.2f\n' "$name" "${best[$name]}" "$rate" \
+            "$(calc "$rate / $rate7")" "$(calc "$rate / $ratecat")" \
+            "$(calc "${best[$name]} / ${best[bare]}")"
     done
 }
 
@@ -113,9 +116,11 @@ echo "CRC kernels in memory under Wine:"
 "$build/wine-run" "$build/bench/crc_kernel_speed.exe" >"$out/kernels.txt" 2>&1
 tr -d '\r' <"$out/kernels.txt"
 
-compare "one 1 GiB file" $((1 << 30)) "$data/big.sfv" "$data/big.bin"
+compare "one 1 GiB file" $((1 << 30)) "$data/big.sfv" "cat 7zz rhash cksfv zavrik bare" \
+    "$data/big.bin"
 small=("$data"/small/f*)
-compare "10,000 files of 4 KiB" $((10000 * 4096)) "$data/small/small.sfv" "${small[@]}"
+compare "10,000 files of 4 KiB" $((10000 * 4096)) "$data/small/small.sfv" \
+    "cat 7zz rhash cksfv zavrik make bare" "${small[@]}"
 
 echo
 echo "per file, 10,000 files of 4 KiB, in one Wine process:"
@@ -123,8 +128,20 @@ echo "per file, 10,000 files of 4 KiB, in one Wine process:"
     >"$out/readloop.txt" 2>&1
 tr -d '\r' <"$out/readloop.txt"
 
+# The load against its floor: open, size and close of every listed file, the
+# work the load does to sum the sizes. Best of three interleaved rounds.
 echo
-echo "loading an SFV file of 100,000 entries:"
-"$build/wine-run" "$build/bench/run_driver.exe" load "$(winpath "$data/load100k.sfv")" \
-    >"$out/load.txt" 2>&1 || echo "(the load did not finish, see $out/load.txt)"
-tr -d '\r' <"$out/load.txt" | grep -v '^seconds='
+echo "loading an SFV file of 100,000 entries, best of 3:"
+load_best="" open_best=""
+for round in 1 2 3; do
+    s=$(time_driver load "$data/load100k.sfv") || { echo "(the load did not finish)"; break; }
+    if [ -z "$load_best" ] || [ "$(calc "$s < $load_best")" = 1 ]; then
+        load_best=$s
+        tr -d '\r' <"$out/load.txt" | grep -v '^seconds=' >"$out/load-best.txt"
+    fi
+    s=$(time_driver opensize "$data/load100k.sfv")
+    if [ -z "$open_best" ] || [ "$(calc "$s < $open_best")" = 1 ]; then open_best=$s; fi
+done
+cat "$out/load-best.txt"
+printf 'bare open, size, close: %.3f s; the load takes %.2f x that\n' "$open_best" \
+    "$(calc "$load_best / $open_best")"

@@ -7,14 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="$(realpath -m "${1:-$root/build/bench}")"
 
-need=()
-for pkg in libbenchmark-dev zlib1g-dev libz-mingw-w64-dev; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
-done
-if [ "${#need[@]}" -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}"
-fi
+# The build, Wine, Google Benchmark and zlib for both builds: what is missing.
+bash "$root/scripts/bootstrap.sh" bench
 
 cmake -S "$root" -B "$prefix-native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVRIK_BENCH=ON >/dev/null
 cmake --build "$prefix-native" --target crc_kernel_bench >/dev/null
