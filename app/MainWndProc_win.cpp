@@ -7,6 +7,7 @@
 #include "app/StatusBar_win.h"
 #include "sfv/AddFiles_win.h"
 #include "sfv/FileList_win.h"
+#include "sfv/ListCopy_win.h"
 #include "sfv/Loader_win.h"
 #include "sfv/SfvDialog_win.h"
 #include "sfv/Verify_win.h"
@@ -95,6 +96,16 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
 }
 
+// The list's key presses serve Ctrl+A and Ctrl+C; every notification then
+// goes to default processing, as before.
+LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->idFrom == IDC_FILELIST && header->code == LVN_KEYDOWN) {
+        OnFileListKeyDown(*reinterpret_cast<const NMLVKEYDOWN*>(lParam));
+    }
+    return DefWindowProcA(hwnd, WM_NOTIFY, wParam, lParam);
+}
+
 } // namespace
 
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -102,6 +113,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CREATE: CreateMainStatusBar(hwnd); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
+    case WM_NOTIFY: return OnNotify(hwnd, wParam, lParam);
     case WM_TIMER:
         if (wParam == IDT_CLOCK) {
             OnClockTick();
