@@ -70,6 +70,12 @@ class DialogWatcher {
     std::vector<HWND> handled_;
 };
 
+// The clipboard's CF_TEXT and CF_UNICODETEXT texts, "<no text>" when it has none.
+std::string ClipboardText();
+std::wstring ClipboardWideText();
+// Puts text on the clipboard as CF_TEXT, replacing whatever it held.
+void PutOnClipboard(const char* text);
+
 // Writes a file with these bytes; returns its Windows path.
 std::string WriteTestFile(const std::string& path, const std::string& bytes);
 // The whole file's bytes; empty when it cannot be read.

@@ -2,6 +2,7 @@
 // manifest as zavrik-utf8.exe, so the program's ...A calls take UTF-8 here.
 #include "CodePageFixture.h"
 
+#include "sfv/ListCopy_win.h"
 #include "tests/ForeignNames.h"
 
 using Answer = DialogWatcher::Answer;
@@ -59,6 +60,17 @@ TEST_F(Utf8Build, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
     ASSERT_TRUE(watcher.WaitForDialogs(1));
     EXPECT_EQ("  4 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen()[0].text);
     EXPECT_EQ(Statuses("good"), Column(3));
+
+    // Copied rows paste with the names as the list shows them.
+    SelectAllRows();
+    ASSERT_TRUE(CopySelectedRows());
+    std::wstring rows;
+    for (const ForeignName& name : kForeignNames) {
+        const std::wstring crc = Widened(name.crc);
+        rows += (rows.empty() ? L"" : L"\r\n") + std::wstring(name.wide) + L"\t" + crc + L"\t" +
+                crc + L"\tgood";
+    }
+    EXPECT_TRUE(rows == ClipboardWideText());
 }
 
 TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {

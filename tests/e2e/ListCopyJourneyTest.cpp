@@ -1,0 +1,106 @@
+// Copying results out of the built zavrik.exe with the keyboard, as a user
+// does: a click into the list, Ctrl+A, Ctrl+C, then paste elsewhere.
+#include <gtest/gtest.h>
+
+#include "RemoteProgram.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+namespace {
+
+void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys) {
+    for (const auto& [key, down] : keys) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof input);
+    }
+}
+
+void PressWithControl(WORD key) {
+    SendKeys({{VK_CONTROL, true}, {key, true}, {key, false}, {VK_CONTROL, false}});
+}
+
+// A left click at a point of the screen.
+void ClickAt(int x, int y) {
+    SetCursorPos(x, y);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+std::string ClipboardText() {
+    std::string text = "<no text>";
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_TEXT)) {
+            text = static_cast<const char*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+void EmptyTheClipboard() {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+std::string WriteFileIn(const std::string& folder, const char* name, const std::string& bytes) {
+    const std::string path = folder + "\\" + name;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+} // namespace
+
+TEST(ListCopyJourney, CtrlAThenCtrlCInTheListPutsEveryRowOnTheClipboard) {
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "zavrik-e2e-copy";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteFileIn(folder, "good.txt", "123456789");
+    WriteFileIn(folder, "bad.txt", "12345678");
+    const std::string list = WriteFileIn(
+        folder, "set.sfv", "good.txt CBF43926\r\nbad.txt CBF43926\r\ngone.txt 00000000\r\n");
+
+    RemoteProgram program(list);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return program.ListRows() == 3 && IsWindowEnabled(program.Control(IDC_CHECK)); }));
+    program.Command(IDM_CHECKSFV);
+    EXPECT_EQ("Summary", program.AnswerBox().caption);
+    ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Check"; }));
+
+    EmptyTheClipboard();
+    SetForegroundWindow(program.Window());
+    RECT rect{};
+    GetWindowRect(program.Control(IDC_FILELIST), &rect);
+    ClickAt(rect.left + 30, rect.top + 30); // the first row, below the header
+    ASSERT_TRUE(WaitUntil([&] {
+        return SendMessageA(program.Control(IDC_FILELIST), LVM_GETSELECTEDCOUNT, 0, 0) == 1;
+    })) << "the click did not select a row";
+    PressWithControl('A');
+    ASSERT_TRUE(WaitUntil([&] {
+        return SendMessageA(program.Control(IDC_FILELIST), LVM_GETSELECTEDCOUNT, 0, 0) == 3;
+    }));
+    PressWithControl('C');
+    ASSERT_TRUE(WaitUntil([] { return ClipboardText() != "<no text>"; }));
+    EXPECT_EQ("good.txt\tCBF43926\tCBF43926\tgood\r\n"
+              "bad.txt\tCBF43926\t9AE0DAAF\tbad!\r\n"
+              "gone.txt\t00000000\t00000000\tlost",
+              ClipboardText());
+    EXPECT_EQ(0, program.Exit());
+}
