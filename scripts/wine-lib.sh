@@ -9,36 +9,57 @@ zavrik_wine_env() {
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 
+zavrik_wine_make_prefix() {
+    rm -rf "$WINEPREFIX"
+    wineboot -i || return 1
+    # Without a window manager every hidden window costs a 2 s wait in
+    # the X11 driver unless windows are unmanaged.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f || return 1
+    wineserver -w # the registry is on disk once the server has gone
+    [ -f "$WINEPREFIX/system.reg" ]
+}
+
 # Makes the prefix once; a lock keeps parallel runners from making it twice.
+# The prefix counts as ready only when every step succeeded, so a failed or
+# interrupted set-up is redone next time.
 zavrik_wine_ensure_prefix() {
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
+        local log="$WINEPREFIX.log"
         if [ ! -f "$WINEPREFIX/.zavrik-ready" ]; then
-            rm -rf "$WINEPREFIX"
-            local log="$WINEPREFIX.log"
-            wineboot -i >"$log" 2>&1 </dev/null
-            # Without a window manager every hidden window costs a 2 s wait in
-            # the X11 driver unless windows are unmanaged.
-            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1 </dev/null
-            wineserver -w
+            if ! zavrik_wine_make_prefix >"$log" 2>&1 </dev/null; then
+                wineserver -k 2>/dev/null
+                cat "$log" >&2
+                echo "wine-lib: could not make the Wine prefix $WINEPREFIX" >&2
+                exit 1
+            fi
             touch "$WINEPREFIX/.zavrik-ready"
         fi
     ) 9>"$WINEPREFIX.lock"
 }
 
 # Starts a virtual display when none is set; sets ZAVRIK_XVFB_PID when it did.
+# Fails, with Xvfb's own words, unless the display answers.
 zavrik_wine_start_display() {
     ZAVRIK_XVFB_PID=""
     if [ -n "${DISPLAY:-}" ]; then return 0; fi
-    local fifo
+    local fifo log="$WINEPREFIX.xvfb.log"
     fifo="$(mktemp -u)"
     mkfifo "$fifo"
-    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fifo" >/dev/null 2>&1 </dev/null &
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$fifo" >"$log" 2>&1 </dev/null &
     ZAVRIK_XVFB_PID=$!
-    local number
-    read -r number <"$fifo"
+    local number=""
+    # Xvfb writes its display number once it takes connections; if it ends
+    # first, the pipe's writer closes and the read gets nothing.
+    read -r -t 60 number <"$fifo"
     rm -f "$fifo"
+    if ! [[ "$number" =~ ^[0-9]+$ ]] || ! xdpyinfo -display ":$number" >/dev/null 2>&1; then
+        cat "$log" >&2
+        echo "wine-lib: the virtual display (Xvfb) did not come up" >&2
+        zavrik_wine_stop_display
+        return 1
+    fi
     export DISPLAY=":$number"
 }
 

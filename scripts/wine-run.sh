@@ -17,23 +17,22 @@ prefix="$2"
 shift 2
 
 zavrik_wine_env "$prefix"
-zavrik_wine_ensure_prefix
 
-own_session=0
+# Inside a session the session has made the prefix ready and holds its server.
 if [ "${ZAVRIK_WINE_SESSION:-}" != "$WINEPREFIX" ]; then
-    own_session=1
-    zavrik_wine_start_display
+    zavrik_wine_ensure_prefix || exit 1
+    zavrik_wine_start_display || exit 1
     zavrik_wine_start_server
+    trap 'zavrik_wine_stop_server; zavrik_wine_stop_display' EXIT
 fi
 
+# The log is unlinked as soon as it is open: a time-out's SIGKILL, which no
+# trap sees, then leaves no file behind. One descriptor writes, one reads back.
 log="$(mktemp)"
-wine "$@" >"$log" 2>&1 </dev/null
-rc=$?
-cat "$log"
+exec 3>"$log" 4<"$log"
 rm -f "$log"
-
-if [ "$own_session" = 1 ]; then
-    zavrik_wine_stop_server
-    zavrik_wine_stop_display
-fi
+wine "$@" >&3 2>&3 </dev/null 3>&- 4<&-
+rc=$?
+cat <&4
+exec 3>&- 4<&-
 exit "$rc"

@@ -13,8 +13,8 @@ fi
 zavrik_wine_env "$2"
 shift 2
 
-zavrik_wine_ensure_prefix
-zavrik_wine_start_display
+zavrik_wine_ensure_prefix || exit 1
+zavrik_wine_start_display || exit 1
 zavrik_wine_start_server
 trap 'zavrik_wine_stop_server; zavrik_wine_stop_display' EXIT
 export ZAVRIK_WINE_SESSION="$WINEPREFIX"
