@@ -9,19 +9,37 @@ zavrik_wine_env() {
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 
+# True while the prefix's registry names a crash debugger. Wine starts
+# "winedbg --auto" when the value is missing, so only an empty one is none.
+zavrik_wine_has_crash_debugger() {
+    awk '/^\[/ { inside = index($0, "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug]") == 1 }
+         inside && /^"Debugger"=/ { value = $0 }
+         END { exit value == "\"Debugger\"=\"\"" }' "$WINEPREFIX/system.reg"
+}
+
+# With no crash debugger a crash ends the process at once with its exception
+# code, and Wine's one-line report goes to the program's output. The automatic
+# one waits for someone to close its dialog, and the crashed program may then
+# end with code 0.
+zavrik_wine_remove_crash_debugger() {
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f
+}
+
 zavrik_wine_make_prefix() {
     rm -rf "$WINEPREFIX"
     wineboot -i || return 1
     # Without a window manager every hidden window costs a 2 s wait in
     # the X11 driver unless windows are unmanaged.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f || return 1
+    zavrik_wine_remove_crash_debugger || return 1
     wineserver -w # the registry is on disk once the server has gone
-    [ -f "$WINEPREFIX/system.reg" ]
+    [ -f "$WINEPREFIX/system.reg" ] && ! zavrik_wine_has_crash_debugger
 }
 
-# Makes the prefix once; a lock keeps parallel runners from making it twice.
-# The prefix counts as ready only when every step succeeded, so a failed or
-# interrupted set-up is redone next time.
+# Makes the prefix once, and brings a prefix made before up to date; a lock
+# keeps parallel runners from doing either twice. The prefix counts as ready
+# only when every step succeeded, so a failed or interrupted set-up is redone
+# next time. Call it while no Wine server of this prefix is meant to stay up.
 zavrik_wine_ensure_prefix() {
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
@@ -35,6 +53,13 @@ zavrik_wine_ensure_prefix() {
                 exit 1
             fi
             touch "$WINEPREFIX/.zavrik-ready"
+        elif zavrik_wine_has_crash_debugger; then
+            if ! zavrik_wine_remove_crash_debugger >>"$log" 2>&1 </dev/null; then
+                cat "$log" >&2
+                echo "wine-lib: could not turn off the crash debugger in $WINEPREFIX" >&2
+                exit 1
+            fi
+            wineserver -w
         fi
     ) 9>"$WINEPREFIX.lock"
 }
