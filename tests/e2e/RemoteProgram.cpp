@@ -1,8 +1,11 @@
 #include "RemoteProgram.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -86,18 +89,49 @@ RemoteProgram::RemoteProgram(const std::string& arguments, const char* folder)
 RemoteProgram::RemoteProgram(HANDLE process) : process_(process) {
     if (process_ != nullptr) {
         const DWORD pid = GetProcessId(process_);
-        WaitUntil([&] { return (window_ = FindTopLevel(pid, "DLGCLASS")) != nullptr; });
+        WaitUntil([&] { return (window_ = FindTopLevel(pid, "DLGCLASS")) != nullptr || Ended(); });
+        ReportCrash();
     }
 }
 
 RemoteProgram::~RemoteProgram() {
     if (process_ != nullptr) {
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        if (!Ended()) {
             TerminateProcess(process_, 1);
             WaitForSingleObject(process_, 5000);
+        } else {
+            ReportCrash(); // a crash that no wait of the test saw
         }
         CloseHandle(process_);
     }
+}
+
+bool RemoteProgram::Ended() const {
+    return process_ == nullptr || WaitForSingleObject(process_, 0) != WAIT_TIMEOUT;
+}
+
+namespace {
+
+// The exit code of a process that an exception ended: an NTSTATUS of warning
+// or error severity (0x8..., 0xC...), as an access violation's 0xC0000005.
+bool IsExceptionCode(DWORD code) {
+    const DWORD severity = code >> 28;
+    return severity == 0x8 || severity == 0xC;
+}
+
+} // namespace
+
+void RemoteProgram::ReportCrash() {
+    DWORD code = 0;
+    if (crashReported_ || !Ended() || process_ == nullptr || !GetExitCodeProcess(process_, &code) ||
+        !IsExceptionCode(code)) {
+        return;
+    }
+    crashReported_ = true;
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%08lX", code);
+    ADD_FAILURE() << "zavrik.exe crashed with exception " << text
+                  << "; Wine's report of it is in the test's output";
 }
 
 RemoteProgram::Box RemoteProgram::AnswerBox() const {
@@ -105,9 +139,10 @@ RemoteProgram::Box RemoteProgram::AnswerBox() const {
     char text[512] = "";
     WaitUntil([&] {
         dialog = FindDialog();
-        return dialog != nullptr && GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text) > 0;
+        return (dialog != nullptr && GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text) > 0) ||
+               Ended();
     });
-    if (dialog == nullptr) {
+    if (dialog == nullptr || Ended()) {
         return {"<no box>", "<no box>", false};
     }
     char caption[128] = "";
@@ -230,7 +265,7 @@ HWND RemoteProgram::WaitForFileDialog(HWND& edit) const {
     WaitUntil([&] {
         dialog = FindDialog();
         edit = dialog ? FileNameEdit(dialog) : nullptr;
-        return edit != nullptr;
+        return edit != nullptr || Ended();
     });
     if (edit == nullptr) {
         return nullptr;
@@ -303,6 +338,7 @@ long RemoteProgram::WaitForExit(DWORD timeoutMs) {
     if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
         return -1;
     }
+    ReportCrash();
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     return static_cast<long>(code);

@@ -60,15 +60,21 @@ class RemoteProgram {
     bool PickFiles(const std::string& folder, const std::vector<std::string>& names) const;
     bool PickFiles(const std::wstring& folder, const std::vector<std::wstring>& names) const;
     // Waits for the process to end; returns its exit code, or -1 on time-out.
+    // An end by a crash is a test failure, reported with the exception's code.
     long WaitForExit(DWORD timeoutMs = 15000);
+    // True once the process has ended, however it ended.
+    bool Ended() const;
 
   private:
+    // A crash of the ended process is a test failure, reported once.
+    void ReportCrash();
     HWND WaitForFileDialog(HWND& edit) const;
     // The folder the file dialog shows (CDM_GETFOLDERPATH, answered in the program's memory).
     std::string FolderShownIn(HWND dialog) const;
 
     HANDLE process_ = nullptr;
     HWND window_ = nullptr;
+    bool crashReported_ = false;
 };
 
 // Waits, polling, until done() holds or timeoutMs passes.
