@@ -83,27 +83,64 @@ DWORD OpenItemAndBuffer() {
     return bufferSize;
 }
 
-// Reads up to one buffer; a failed read counts as the end of the file.
-DWORD ReadChunk(DWORD bufferSize) {
-    app.transferCount = 0;
-    if (!ReadFile(app.crcFile, app.readBuffer, bufferSize, &app.transferCount, nullptr)) {
-        app.transferCount = 0;
+bool SeekTo(HANDLE file, uint64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+}
+
+// Reads up to size bytes found at offset, where the file's position stands.
+// A large read fails whole for one bad block inside it, so a failed one is
+// read again in blocks of kReadBlockSize: only the bytes from the bad block on
+// are lost, as with reads of one block. Sets broken when a read failed; the
+// file then ends after the bytes this gives.
+DWORD ReadSpan(HANDLE file, uint64_t offset, BYTE* into, DWORD size, bool& broken) {
+    DWORD got = 0;
+    if (ReadFile(file, into, size, &got, nullptr)) {
+        return got;
     }
-    return app.transferCount;
+    broken = true;
+    // Where a failed read leaves the file's position is not defined.
+    if (size <= kReadBlockSize || !SeekTo(file, offset)) {
+        return 0;
+    }
+    DWORD done = 0;
+    while (done < size) {
+        const DWORD want = size - done < kReadBlockSize ? size - done : kReadBlockSize;
+        got = 0;
+        if (!ReadFile(file, into + done, want, &got, nullptr) || got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
 }
 
 // Folds a chunk in blocks of kReadBlockSize, with the figures and the abort
 // test after each; false when the run has been aborted.
-bool FoldChunk(uint32_t& reg, DWORD count) {
+bool FoldChunk(uint32_t& reg, const BYTE* chunk, DWORD count) {
     for (DWORD offset = 0; offset < count; offset += kReadBlockSize) {
         const DWORD left = count - offset;
-        reg =
-            FoldBlock(reg, app.readBuffer + offset, left < kReadBlockSize ? left : kReadBlockSize);
+        reg = FoldBlock(reg, chunk + offset, left < kReadBlockSize ? left : kReadBlockSize);
         if (app.runActive == 0) {
             return false;
         }
     }
     return true;
+}
+
+// Reads and folds on this thread alone, one chunk after the other.
+uint32_t FoldInTurn(DWORD bufferSize) {
+    uint32_t reg = zavrik::kCrcPreset;
+    uint64_t offset = 0;
+    for (bool broken = false; !broken;) {
+        app.transferCount = ReadSpan(app.crcFile, offset, app.readBuffer, bufferSize, broken);
+        if (app.transferCount == 0 || !FoldChunk(reg, app.readBuffer, app.transferCount)) {
+            break;
+        }
+        offset += app.transferCount;
+    }
+    return reg;
 }
 
 } // namespace
@@ -116,10 +153,7 @@ uint32_t ComputeFileCrc() {
     }
     app.fileBytesDone = 0;
     app.filePercent = 0;
-    uint32_t reg = zavrik::kCrcPreset;
-    for (DWORD count = ReadChunk(bufferSize); count != 0 && FoldChunk(reg, count);
-         count = ReadChunk(bufferSize)) {
-    }
+    const uint32_t reg = FoldInTurn(bufferSize);
     CloseHandle(app.crcFile);
     GlobalFree(app.readBuffer);
     app.readBuffer = nullptr;

@@ -121,8 +121,8 @@ TEST_F(FileCrc, ChecksumsAndProgressFiguresAcrossBlockBoundaries) {
         std::int32_t overallPercent;
     };
     const Case cases[] = {
-        {9, 9, 100, 100},          {10239, 10239, 100, 100},   {10240, 10240, 100, 100},
-        {10241, 81920, 100, 13},                               // 12.5... rounds to 13
+        {9, 9, 100, 100},          {10239, 10239, 100, 100},
+        {10240, 10240, 100, 100},  {10241, 81920, 100, 13},    // 12.5... rounds to 13
         {20480, 81920, 100, 25},   {30720, 81920, 100, 38},    // 37.5 goes to the even 38
         {40960, 0, 100, 0},                                    // no total: 0, never undefined
         {100000, 50000, 100, 200}, {700001, 700001, 100, 100}, // several whole reads and a short
@@ -182,18 +182,154 @@ TEST_F(FileCrc, FilesThatCannotBeOpenedAreMissing) {
 }
 
 TEST_F(FileCrc, AbortStopsAfterTheBlockInHand) {
-    const auto bytes = Pattern(81920);
-    const std::string path = folder + "\\abort.bin";
-    WriteBytes(path, bytes);
-    app.totalBytes = 163840;
-    app.runActive = 0;
-    const uint32_t partial = Checksum(path);
-    EXPECT_EQ(10240u, app.fileBytesDone);
-    EXPECT_EQ(12, app.filePercent);   // 12.5 goes to the even 12
-    EXPECT_EQ(6, app.overallPercent); // 6.25
-    EXPECT_EQ(zavrik::Crc32({bytes.data(), 10240}), partial);
-    EXPECT_EQ(nullptr, app.readBuffer);
-    EXPECT_TRUE(OpensExclusively(path));
+    struct Case {
+        std::size_t size;
+        std::uint64_t totalBytes;
+        std::int32_t filePercent;
+        std::int32_t overallPercent;
+    };
+    const Case cases[] = {
+        {81920, 163840, 12, 6}, // 12.5 goes to the even 12; 6.25
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const auto bytes = Pattern(c.size);
+        const std::string path = folder + "\\abort.bin";
+        WriteBytes(path, bytes);
+        app.totalBytes = c.totalBytes;
+        app.overallBytesDone = 0;
+        app.runActive = 0;
+        const uint32_t partial = Checksum(path);
+        EXPECT_EQ(10240u, app.fileBytesDone);
+        EXPECT_EQ(10240u, app.overallBytesDone);
+        EXPECT_EQ(c.filePercent, app.filePercent);
+        EXPECT_EQ(c.overallPercent, app.overallPercent);
+        EXPECT_EQ(zavrik::Crc32({bytes.data(), 10240}), partial);
+        EXPECT_EQ(nullptr, app.readBuffer);
+        EXPECT_TRUE(OpensExclusively(path));
+    }
+}
+
+namespace {
+
+// The slot in this program's import table through which it calls function
+// of dll, or nullptr. The engine is linked into the test program, so a stand-in
+// put there receives every call the engine makes, on any thread.
+void** ImportSlot(const char* dll, const char* function) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         module->Name != 0; ++module) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) {
+            continue;
+        }
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+                continue;
+            }
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+                return reinterpret_cast<void**>(&slots->u1.Function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Puts a stand-in into an import slot for the life of the object.
+class ImportPatch {
+  public:
+    ImportPatch(void** slot, void* standIn) : slot_(slot), original_(slot ? *slot : nullptr) {
+        Write(standIn);
+    }
+    ~ImportPatch() { Write(original_); }
+    ImportPatch(const ImportPatch&) = delete;
+    ImportPatch& operator=(const ImportPatch&) = delete;
+    void* Original() const { return original_; }
+
+  private:
+    void Write(void* value) {
+        DWORD was = 0;
+        if (slot_ != nullptr && VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was)) {
+            *slot_ = value;
+            VirtualProtect(slot_, sizeof *slot_, was, &was);
+        }
+    }
+    void** slot_;
+    void* original_;
+};
+
+// A disk with one bad spot: a read whose span covers the byte at offset fails
+// whole, as a read across a bad sector does, and leaves the file's position
+// past its span, which a failed read is free to do.
+struct BadSpot {
+    static inline std::uint64_t offset = 0;
+    static inline decltype(&ReadFile) realReadFile = nullptr;
+    static BOOL WINAPI Read(HANDLE file, LPVOID into, DWORD size, LPDWORD got,
+                            LPOVERLAPPED overlapped) {
+        LARGE_INTEGER here{}, zero{};
+        SetFilePointerEx(file, zero, &here, FILE_CURRENT);
+        const auto from = static_cast<std::uint64_t>(here.QuadPart);
+        if (from <= offset && offset < from + size) {
+            *got = 0;
+            LARGE_INTEGER past;
+            past.QuadPart = static_cast<LONGLONG>(from + size);
+            SetFilePointerEx(file, past, nullptr, FILE_BEGIN);
+            SetLastError(ERROR_CRC);
+            return FALSE;
+        }
+        return realReadFile(file, into, size, got, overlapped);
+    }
+};
+
+} // namespace
+
+// A read that fails loses only the blocks from the bad one on: the checksum
+// and the counts are those of the whole blocks before it, as with reads of
+// one block, whether the failed read was one of many blocks or not.
+TEST_F(FileCrc, ReadErrorKeepsTheWholeBlocksBeforeTheBadSpot) {
+    void** slot = ImportSlot("kernel32.dll", "ReadFile");
+    ASSERT_NE(nullptr, slot);
+    struct Case {
+        std::size_t size;
+        std::uint64_t badSpot;
+    };
+    const Case cases[] = {
+        {700001, 200000}, // inside the first whole read
+        {700001, 5},      // in the first block: nothing
+        {700001, 20480},  // the first byte of a block
+        {700001, 400000}, // inside the second whole read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badSpot);
+        const auto bytes = Pattern(c.size);
+        const std::string path = folder + "\\bad-spot.bin";
+        WriteBytes(path, bytes);
+        const std::size_t kept = static_cast<std::size_t>(c.badSpot - c.badSpot % kReadBlockSize);
+        app.totalBytes = c.size;
+        app.overallBytesDone = 0;
+        app.fileMissing = 0;
+        std::uint32_t crc = 0;
+        {
+            ImportPatch patch(slot, reinterpret_cast<void*>(&BadSpot::Read));
+            BadSpot::realReadFile = reinterpret_cast<decltype(&ReadFile)>(patch.Original());
+            BadSpot::offset = c.badSpot;
+            crc = Checksum(path);
+        }
+        EXPECT_EQ(zavrik::Crc32({bytes.data(), kept}), crc);
+        EXPECT_EQ(kept, app.fileBytesDone);
+        EXPECT_EQ(kept, app.overallBytesDone);
+        EXPECT_EQ(0, app.fileMissing);
+        EXPECT_EQ(nullptr, app.readBuffer);
+        EXPECT_TRUE(OpensExclusively(path));
+    }
 }
 
 // The server end of a pipe that sends some bytes and then breaks off, so the
