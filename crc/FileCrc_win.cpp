@@ -4,6 +4,8 @@
 #include "crc/Crc32.h"
 #include "crc/CrcKernels.h"
 
+#include <atomic>
+
 void BuildCrcTable() {
     app.crcTable = static_cast<uint32_t*>(
         GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, zavrik::kCrcTableSize * sizeof(uint32_t)));
@@ -143,6 +145,98 @@ uint32_t FoldInTurn(DWORD bufferSize) {
     return reg;
 }
 
+// Two chunks in flight: a reading thread fills one while this thread folds
+// the other. They hand the chunks over through flags in shared memory, since
+// an event's round trip through the Wine server costs more than a cached
+// chunk takes to read.
+struct ReadAhead {
+    HANDLE file;
+    DWORD chunkSize;
+    BYTE* chunks[2];
+    DWORD counts[2];
+    bool last[2];                // the file ends with this chunk
+    std::atomic<LONG> filled[2]; // 1 from the reader's hand-over to the folder's
+    std::atomic<LONG> stop;      // the folder needs no more chunks
+};
+
+// Waits until flag is want, spinning first, then yielding, then sleeping: a
+// cached chunk is ready within tens of microseconds, one from disk takes
+// milliseconds. False when stop is raised first.
+bool WaitForFlag(const std::atomic<LONG>& flag, LONG want, const std::atomic<LONG>* stop) {
+    for (unsigned tries = 0; flag.load(std::memory_order_acquire) != want; ++tries) {
+        if (stop != nullptr && stop->load(std::memory_order_acquire) != 0) {
+            return false;
+        }
+        if (tries < 4000) {
+            YieldProcessor();
+        } else if (tries < 6000) {
+            SwitchToThread();
+        } else {
+            Sleep(1);
+        }
+    }
+    return true;
+}
+
+DWORD WINAPI ReadAheadThread(LPVOID parameter) {
+    ReadAhead& ahead = *static_cast<ReadAhead*>(parameter);
+    uint64_t offset = 0;
+    for (int k = 0;; k ^= 1) {
+        if (!WaitForFlag(ahead.filled[k], 0, &ahead.stop)) {
+            return 0;
+        }
+        bool broken = false;
+        const DWORD count = ReadSpan(ahead.file, offset, ahead.chunks[k], ahead.chunkSize, broken);
+        offset += count;
+        ahead.counts[k] = count;
+        ahead.last[k] = broken || count == 0;
+        ahead.filled[k].store(1, std::memory_order_release);
+        if (ahead.last[k]) {
+            return 0;
+        }
+    }
+}
+
+// Folds the chunks that the reading thread hands over, in file order.
+uint32_t FoldHandedOver(ReadAhead& ahead) {
+    uint32_t reg = zavrik::kCrcPreset;
+    for (int k = 0;; k ^= 1) {
+        WaitForFlag(ahead.filled[k], 1, nullptr);
+        app.transferCount = ahead.counts[k];
+        const bool more = app.transferCount != 0 &&
+                          FoldChunk(reg, ahead.chunks[k], app.transferCount) && !ahead.last[k];
+        ahead.filled[k].store(0, std::memory_order_release);
+        if (!more) {
+            return reg;
+        }
+    }
+}
+
+// Reads ahead on a thread of its own; falls back to reading in turn when the
+// second chunk or the thread cannot be had.
+uint32_t FoldReadingAhead() {
+    ReadAhead ahead{};
+    ahead.file = app.crcFile;
+    ahead.chunkSize = kReadChunkSize;
+    ahead.chunks[0] = app.readBuffer;
+    ahead.chunks[1] = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kReadChunkSize));
+    HANDLE reader = ahead.chunks[1] == nullptr
+                        ? nullptr
+                        : CreateThread(nullptr, 0, ReadAheadThread, &ahead, 0, nullptr);
+    if (reader == nullptr) {
+        if (ahead.chunks[1] != nullptr) {
+            GlobalFree(ahead.chunks[1]);
+        }
+        return FoldInTurn(kReadChunkSize);
+    }
+    const uint32_t reg = FoldHandedOver(ahead);
+    ahead.stop.store(1, std::memory_order_release);
+    WaitForSingleObject(reader, INFINITE); // it may be reading still: the file stays open till then
+    CloseHandle(reader);
+    GlobalFree(ahead.chunks[1]);
+    return reg;
+}
+
 } // namespace
 
 uint32_t ComputeFileCrc() {
@@ -153,7 +247,8 @@ uint32_t ComputeFileCrc() {
     }
     app.fileBytesDone = 0;
     app.filePercent = 0;
-    const uint32_t reg = FoldInTurn(bufferSize);
+    const uint32_t reg =
+        app.fileSize >= kReadAheadMinSize ? FoldReadingAhead() : FoldInTurn(bufferSize);
     CloseHandle(app.crcFile);
     GlobalFree(app.readBuffer);
     app.readBuffer = nullptr;

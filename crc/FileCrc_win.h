@@ -12,6 +12,10 @@ inline constexpr DWORD kReadBlockSize = 10240;
 // abort test fall where 10,240-byte reads put them. Under Wine a 1 GiB check
 // runs about a fifth faster this way; larger reads fall out of the L2 cache.
 inline constexpr DWORD kReadChunkSize = 32 * kReadBlockSize;
+// From this size on, a thread of its own reads the next chunk while the one
+// before is folded, so a cached file goes at the speed of reading. Smaller
+// files are read in turn: starting a thread costs more than they gain.
+inline constexpr uint64_t kReadAheadMinSize = 8ull << 20;
 
 // Takes the run's 256-entry table into crcTable and fills it.
 void BuildCrcTable();

@@ -121,12 +121,17 @@ TEST_F(FileCrc, ChecksumsAndProgressFiguresAcrossBlockBoundaries) {
         std::int32_t overallPercent;
     };
     const Case cases[] = {
-        {9, 9, 100, 100},          {10239, 10239, 100, 100},
-        {10240, 10240, 100, 100},  {10241, 81920, 100, 13},    // 12.5... rounds to 13
-        {20480, 81920, 100, 25},   {30720, 81920, 100, 38},    // 37.5 goes to the even 38
-        {40960, 0, 100, 0},                                    // no total: 0, never undefined
-        {100000, 50000, 100, 200}, {700001, 700001, 100, 100}, // several whole reads and a short
-                                                               // last block
+        {9, 9, 100, 100},
+        {10239, 10239, 100, 100},
+        {10240, 10240, 100, 100},
+        {10241, 81920, 100, 13}, // 12.5... rounds to 13
+        {20480, 81920, 100, 25},
+        {30720, 81920, 100, 38}, // 37.5 goes to the even 38
+        {40960, 0, 100, 0},      // no total: 0, never undefined
+        {100000, 50000, 100, 200},
+        {700001, 700001, 100, 100}, // several whole reads and a short
+                                    // last block
+        {kReadAheadMinSize + 12345, kReadAheadMinSize + 12345, 100, 100}, // read ahead
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -189,7 +194,8 @@ TEST_F(FileCrc, AbortStopsAfterTheBlockInHand) {
         std::int32_t overallPercent;
     };
     const Case cases[] = {
-        {81920, 163840, 12, 6}, // 12.5 goes to the even 12; 6.25
+        {81920, 163840, 12, 6},                // 12.5 goes to the even 12; 6.25
+        {2 * kReadAheadMinSize, 20480, 0, 50}, // read ahead: the reader stops too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -302,10 +308,11 @@ TEST_F(FileCrc, ReadErrorKeepsTheWholeBlocksBeforeTheBadSpot) {
         std::uint64_t badSpot;
     };
     const Case cases[] = {
-        {700001, 200000}, // inside the first whole read
-        {700001, 5},      // in the first block: nothing
-        {700001, 20480},  // the first byte of a block
-        {700001, 400000}, // inside the second whole read
+        {700001, 200000},                                         // inside the first whole read
+        {700001, 5},                                              // in the first block: nothing
+        {700001, 20480},                                          // the first byte of a block
+        {700001, 400000},                                         // inside the second whole read
+        {kReadAheadMinSize + 700001, kReadAheadMinSize + 200000}, // read ahead
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.badSpot);
