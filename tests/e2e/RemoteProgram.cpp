@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -86,7 +87,15 @@ HANDLE RemoteProgram::LaunchWide(const std::wstring& commandLine) {
 RemoteProgram::RemoteProgram(const std::string& arguments, const char* folder)
     : RemoteProgram(Launch(ProgramPath(), arguments, folder)) {}
 
+namespace {
+
+// Every RemoteProgram alive, so that any wait can see a crash of any of them.
+std::vector<const RemoteProgram*> drivenPrograms;
+
+} // namespace
+
 RemoteProgram::RemoteProgram(HANDLE process) : process_(process) {
+    drivenPrograms.push_back(this);
     if (process_ != nullptr) {
         const DWORD pid = GetProcessId(process_);
         WaitUntil([&] { return (window_ = FindTopLevel(pid, "DLGCLASS")) != nullptr || Ended(); });
@@ -95,6 +104,7 @@ RemoteProgram::RemoteProgram(HANDLE process) : process_(process) {
 }
 
 RemoteProgram::~RemoteProgram() {
+    drivenPrograms.erase(std::find(drivenPrograms.begin(), drivenPrograms.end(), this));
     if (process_ != nullptr) {
         if (!Ended()) {
             TerminateProcess(process_, 1);
@@ -121,13 +131,24 @@ bool IsExceptionCode(DWORD code) {
 
 } // namespace
 
-void RemoteProgram::ReportCrash() {
+bool RemoteProgram::Crashed() const {
     DWORD code = 0;
-    if (crashReported_ || !Ended() || process_ == nullptr || !GetExitCodeProcess(process_, &code) ||
-        !IsExceptionCode(code)) {
+    return Ended() && process_ != nullptr && GetExitCodeProcess(process_, &code) &&
+           IsExceptionCode(code);
+}
+
+bool RemoteProgram::AnyCrashed() {
+    return std::any_of(drivenPrograms.begin(), drivenPrograms.end(),
+                       [](const RemoteProgram* program) { return program->Crashed(); });
+}
+
+void RemoteProgram::ReportCrash() {
+    if (crashReported_ || !Crashed()) {
         return;
     }
     crashReported_ = true;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
     char text[32];
     std::snprintf(text, sizeof text, "0x%08lX", code);
     ADD_FAILURE() << "zavrik.exe crashed with exception " << text

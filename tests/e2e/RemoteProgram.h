@@ -64,8 +64,11 @@ class RemoteProgram {
     long WaitForExit(DWORD timeoutMs = 15000);
     // True once the process has ended, however it ended.
     bool Ended() const;
+    // True once any program a RemoteProgram drives has ended by a crash.
+    static bool AnyCrashed();
 
   private:
+    bool Crashed() const;
     // A crash of the ended process is a test failure, reported once.
     void ReportCrash();
     HWND WaitForFileDialog(HWND& edit) const;
@@ -77,11 +80,12 @@ class RemoteProgram {
     bool crashReported_ = false;
 };
 
-// Waits, polling, until done() holds or timeoutMs passes.
+// Waits, polling, until done() holds or timeoutMs passes. Gives up at once
+// when the program under test has crashed: nothing it waits for can come.
 template <class Done> bool WaitUntil(Done done, DWORD timeoutMs = 15000) {
     const DWORD start = GetTickCount();
     while (!done()) {
-        if (GetTickCount() - start > timeoutMs) {
+        if (GetTickCount() - start > timeoutMs || RemoteProgram::AnyCrashed()) {
             return false;
         }
         Sleep(20);
