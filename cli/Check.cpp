@@ -1,0 +1,255 @@
+#include "cli/Check.h"
+
+#include "cli/CaseMatch.h"
+#include "cli/OrderedPool.h"
+#include "cli/PathText.h"
+#include "cli/Platform.h"
+#include "cli/Progress.h"
+#include "sfv/CrcMatch.h"
+#include "sfv/SfvFormat.h"
+
+#include <memory>
+
+namespace zavrik::cli {
+
+namespace {
+
+std::string ListFailureText(const std::string& path, const Failure& failure) {
+    switch (failure.kind) {
+    case FailureKind::NotFound: return "cannot open " + path + ": no such file";
+    case FailureKind::Folder: return "cannot read " + path + ": it is a folder, not an SFV file";
+    case FailureKind::NotRegular: return "cannot read " + path + ": it is not a regular file";
+    default: break;
+    }
+    return "cannot read " + path + ": " + failure.text;
+}
+
+bool ReadAll(InputFile& file, std::vector<std::uint8_t>& text, Failure& failure) {
+    constexpr std::size_t kStep = 1u << 20;
+    for (;;) {
+        if (text.size() >= kMaxListBytes) {
+            return false;
+        }
+        const std::size_t old = text.size();
+        text.resize(old + kStep);
+        const std::int64_t got = file.Read(text.data() + old, kStep, failure);
+        text.resize(old + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+    }
+}
+
+std::string VerdictText(ListVerdict verdict, const std::string& path) {
+    if (verdict == ListVerdict::Refused) {
+        return path + " is not an SFV file the window's reader accepts (--classic)";
+    }
+    return path + " is not an SFV file: it holds binary data and no entry";
+}
+
+EntryResult ResultOf(const ListEntry& entry, const FileOutcome& outcome) {
+    EntryResult result;
+    if (outcome.kind != FileOutcome::Kind::Read) {
+        result.status = EntryStatus::Lost;
+        result.error = outcome.error;
+        return result;
+    }
+    char text[9];
+    FormatCrcText(text, outcome.crc);
+    result.actual = text;
+    result.status =
+        CrcTextMatches(entry.listed, result.actual) ? EntryStatus::Good : EntryStatus::Bad;
+    return result;
+}
+
+// Sums the sizes of the listed files, for the progress line's total.
+std::uint64_t TotalBytes(const std::vector<CheckJob>& jobs) {
+    std::uint64_t total = 0;
+    for (const CheckJob& job : jobs) {
+        if (!job.path.empty()) {
+            total += StatPath(job.path).size;
+        }
+    }
+    return total;
+}
+
+class CheckCommand {
+  public:
+    CheckCommand(const CliOptions& options, CliRun& run) : options_(options), run_(run) {}
+
+    int Run() {
+        ReadLists();
+        jobs_ = MakeCheckJobs(lists_);
+        results_.resize(jobs_.size());
+        const bool shown = ProgressWanted(options_.progress, run_.console);
+        progress_ =
+            std::make_unique<ProgressLine>(run_.console, shown, shown ? TotalBytes(jobs_) : 0);
+        report_ = options_.json ? MakeJsonReport(run_.console)
+                                : MakeTextReport(run_.console, options_.quiet);
+        RunJobs();
+        CloseListsBefore(lists_.size());
+        progress_->Clear();
+        report_->End(total_, lists_.size());
+        return ExitCode();
+    }
+
+  private:
+    void ReadLists() {
+        lists_.resize(options_.operands.size());
+        for (std::size_t i = 0; i < lists_.size(); ++i) {
+            ReadCheckedList(options_.operands[i], options_.classic, lists_[i]);
+            if (!lists_[i].error.empty()) {
+                SayError(run_.console, lists_[i].error);
+            }
+        }
+    }
+
+    void RunJobs() {
+        const CrcKernelFn kernel = PickCrcKernel().update;
+        PoolJobs pool;
+        pool.count = jobs_.size();
+        pool.threads = options_.jobs != 0 ? options_.jobs : DefaultThreads();
+        pool.work = [&](std::size_t i) {
+            ChecksumContext context{stop_, progress_->BytesDone(), kernel};
+            bool stopped = false;
+            results_[i] =
+                CheckEntry(lists_[jobs_[i].list], jobs_[i], run_.reader, context, stopped);
+            return !stopped;
+        };
+        pool.emit = [&](std::size_t i) { Emit(i); };
+        pool.tick = [&] {
+            if (run_.interrupted.load()) {
+                stop_.store(true);
+            }
+            progress_->Draw();
+        };
+        checked_ = RunOrdered(pool, stop_);
+        if (run_.interrupted.load()) {
+            stop_.store(true);
+        }
+    }
+
+    void Emit(std::size_t i) {
+        const CheckJob& job = jobs_[i];
+        CloseListsBefore(job.list);
+        progress_->Clear();
+        report_->Entry(lists_[job.list].entries[job.entry], results_[i]);
+        tally_.Add(results_[i].status);
+    }
+
+    // Ends every list before `list` and opens `list` (all of them for lists_.size()).
+    void CloseListsBefore(std::size_t list) {
+        for (;;) {
+            if (openList_ < lists_.size() && !listOpen_) {
+                report_->ListBegin(lists_[openList_]);
+                listOpen_ = true;
+            }
+            if (openList_ >= list) {
+                return;
+            }
+            report_->ListEnd(lists_[openList_], tally_);
+            total_.Add(tally_);
+            tally_ = Tally{};
+            listOpen_ = false;
+            ++openList_;
+        }
+    }
+
+    int ExitCode() const {
+        for (const CheckedList& list : lists_) {
+            if (!list.error.empty()) {
+                return kExitTrouble;
+            }
+        }
+        if (stop_.load()) {
+            SayError(run_.console, "interrupted: " + std::to_string(checked_) + " of " +
+                                       std::to_string(jobs_.size()) + " entries checked");
+            return kExitInterrupted;
+        }
+        return total_.AllGood() ? kExitGood : kExitProblems;
+    }
+
+    const CliOptions& options_;
+    CliRun& run_;
+    std::vector<CheckedList> lists_;
+    std::vector<CheckJob> jobs_;
+    std::vector<EntryResult> results_;
+    std::unique_ptr<ProgressLine> progress_;
+    std::unique_ptr<CheckReport> report_;
+    std::atomic<bool> stop_{false};
+    std::size_t checked_ = 0;
+    std::size_t openList_ = 0;
+    bool listOpen_ = false;
+    Tally tally_;
+    Tally total_;
+};
+
+} // namespace
+
+void ReadCheckedList(const std::string& path, bool classic, CheckedList& list) {
+    list.path = path;
+    list.folder = FolderOf(AbsolutePath(path));
+    InputFile file;
+    Failure failure = file.OpenList(path);
+    if (failure) {
+        list.error = ListFailureText(path, failure);
+        return;
+    }
+    if (!ReadAll(file, list.text, failure)) {
+        list.error = failure ? ListFailureText(path, failure)
+                             : "cannot read " + path + ": it is larger than " +
+                                   std::to_string(kMaxListBytes >> 20) +
+                                   " MiB, too large for an SFV file";
+        list.text.clear();
+        return;
+    }
+    const ListVerdict verdict = ReadListEntries(list.text, classic, list.entries);
+    if (verdict != ListVerdict::Read) {
+        list.error = VerdictText(verdict, path);
+    }
+}
+
+std::vector<CheckJob> MakeCheckJobs(const std::vector<CheckedList>& lists) {
+    std::vector<CheckJob> jobs;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        for (std::size_t e = 0; e < lists[l].entries.size(); ++e) {
+            const ListEntry& entry = lists[l].entries[e];
+            jobs.push_back({l, e,
+                            entry.problem == LineProblem::None
+                                ? ResolveListedName(lists[l].folder, entry.name)
+                                : std::string()});
+        }
+    }
+    return jobs;
+}
+
+EntryResult CheckEntry(const CheckedList& list, const CheckJob& job, FileReader& reader,
+                       ChecksumContext& context, bool& stopped) {
+    const ListEntry& entry = list.entries[job.entry];
+    if (entry.problem != LineProblem::None) {
+        return EntryResult{EntryStatus::Malformed, {}, {}, {}};
+    }
+    FileOutcome outcome = reader.Checksum(job.path, context);
+    std::string foundAs;
+    if (outcome.kind == FileOutcome::Kind::NotFound && FileNamesAreCaseSensitive()) {
+        const std::string found = FindIgnoringCase(list.folder, job.path);
+        if (!found.empty() && found != job.path) {
+            outcome = reader.Checksum(found, context);
+            std::string name;
+            foundAs = RelativeName(list.folder, found, false, '/', name) ? name : found;
+        }
+    }
+    stopped = outcome.kind == FileOutcome::Kind::Stopped;
+    EntryResult result = ResultOf(entry, outcome);
+    result.foundAs = foundAs;
+    return result;
+}
+
+int RunCheck(const CliOptions& options, CliRun& run) {
+    return CheckCommand(options, run).Run();
+}
+
+} // namespace zavrik::cli

@@ -1,0 +1,34 @@
+// The check: read every list, make one job per entry, checksum the files on
+// the pool and report the results in list order.
+#pragma once
+
+#include "cli/CheckReport.h"
+#include "cli/CliRun.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zavrik::cli {
+
+// Lists longer than this are refused rather than read into memory.
+inline constexpr std::uint64_t kMaxListBytes = 256u << 20;
+
+// One entry to check, in list order across all lists.
+struct CheckJob {
+    std::size_t list;  // index into the lists
+    std::size_t entry; // index into that list's entries
+    std::string
+        path; // the listed name resolved against the list's folder; empty for a problem line
+};
+
+// Reads one list file; on failure list.error says why, naming the path.
+void ReadCheckedList(const std::string& path, bool classic, CheckedList& list);
+
+std::vector<CheckJob> MakeCheckJobs(const std::vector<CheckedList>& lists);
+
+// Checks one job's file (a problem line needs no file).
+EntryResult CheckEntry(const CheckedList& list, const CheckJob& job, FileReader& reader,
+                       ChecksumContext& context, bool& stopped);
+
+} // namespace zavrik::cli

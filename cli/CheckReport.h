@@ -1,0 +1,53 @@
+// What a check found, and the two ways it is printed: lines or one JSON document.
+#pragma once
+
+#include "cli/CliRun.h"
+#include "cli/ListReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zavrik::cli {
+
+enum class EntryStatus { Good, Bad, Lost, Malformed };
+
+struct EntryResult {
+    EntryStatus status = EntryStatus::Lost;
+    std::string actual;  // eight upper-case digits; empty where no file was read
+    std::string foundAs; // the name found ignoring letter case, when the exact one was missing
+    std::string error;   // why a lost file could not be read
+};
+
+struct Tally {
+    std::size_t good = 0, bad = 0, lost = 0, malformed = 0;
+    void Add(EntryStatus status);
+    void Add(const Tally& other);
+    bool AllGood() const { return bad == 0 && lost == 0 && malformed == 0; }
+};
+
+// One list given to check, with its text and entries once read.
+struct CheckedList {
+    std::string path;   // as given
+    std::string folder; // where its names resolve
+    std::vector<std::uint8_t> text;
+    std::vector<ListEntry> entries;
+    std::string error; // why it cannot be checked; empty when it can
+};
+
+class CheckReport {
+  public:
+    virtual ~CheckReport() = default;
+    virtual void ListBegin(const CheckedList& list) = 0;
+    virtual void Entry(const ListEntry& entry, const EntryResult& result) = 0;
+    virtual void ListEnd(const CheckedList& list, const Tally& tally) = 0;
+    virtual void End(const Tally& total, std::size_t lists) = 0;
+};
+
+const char* StatusWord(EntryStatus status);
+
+std::unique_ptr<CheckReport> MakeTextReport(Console& console, bool quiet);
+std::unique_ptr<CheckReport> MakeJsonReport(Console& console);
+
+} // namespace zavrik::cli

@@ -1,0 +1,46 @@
+// The checksum of one whole file: the per-file reader seam the check and the
+// make call from their pool threads, and the plain reader behind it.
+#pragma once
+
+#include "crc/CrcKernels.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace zavrik::cli {
+
+struct ChecksumContext {
+    const std::atomic<bool>& stop;         // seen after every block
+    std::atomic<std::uint64_t>& bytesDone; // added to as blocks are read, for progress
+    CrcKernelFn kernel;
+};
+
+struct FileOutcome {
+    enum class Kind { Read, NotFound, Failed, Stopped };
+    Kind kind = Kind::Failed;
+    std::uint32_t crc = 0;
+    std::uint64_t bytes = 0;
+    std::string error; // the system's reason for NotFound and Failed
+};
+
+// How a file is read. Called from several pool threads at once; each call
+// reads one file from its start to its end (or to a stop or a failure).
+class FileReader {
+  public:
+    virtual ~FileReader() = default;
+    virtual FileOutcome Checksum(const std::string& path, ChecksumContext& context) = 0;
+};
+
+// Reads through the page cache: small files in one thread with one buffer per
+// thread; big files with a reader thread filling buffers while this thread
+// checksums the ones before, so reading and checksumming overlap.
+class PlainFileReader final : public FileReader {
+  public:
+    FileOutcome Checksum(const std::string& path, ChecksumContext& context) override;
+};
+
+inline constexpr std::size_t kReadBlockBytes = 1u << 20;
+inline constexpr std::uint64_t kOverlapFromBytes = 8u << 20;
+
+} // namespace zavrik::cli

@@ -1,0 +1,287 @@
+#include "cli/Make.h"
+
+#include "cli/OrderedPool.h"
+#include "cli/PathText.h"
+#include "cli/Progress.h"
+#include "sfv/SfvFormat.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace zavrik::cli {
+
+namespace {
+
+// Room for a summary or entry line with the longest name a system allows.
+constexpr std::size_t kLineCapacity = 64 * 1024;
+
+class Gatherer {
+  public:
+    Gatherer(const std::string& outputPath, char separator, std::vector<MakeItem>& items,
+             std::vector<std::string>& notes)
+        : output_(AbsolutePath(outputPath)), folder_(FolderOf(output_)), separator_(separator),
+          items_(items), notes_(notes) {}
+
+    bool Add(const std::string& given, std::string& message) {
+        const std::string path = AbsolutePath(given);
+        const bool isFolder = path == folder_;
+        std::string name;
+        if (!isFolder &&
+            !RelativeName(folder_, path, !FileNamesAreCaseSensitive(), separator_, name)) {
+            message = "cannot list " + given + ": it is outside " + folder_ +
+                      ", the folder of the SFV file, and its names are written relative to it";
+            return false;
+        }
+        const FileStatus status = StatPath(path);
+        switch (status.kind) {
+        case FileKind::Missing:
+            message = "cannot list " + given + ": no such file or folder";
+            return false;
+        case FileKind::Other:
+            message = "cannot list " + given + ": it is not a regular file or a folder";
+            return false;
+        case FileKind::Regular: AddFile(path, name, status); return true;
+        case FileKind::Folder: return Walk(path, isFolder ? std::string() : name, message);
+        }
+        return false;
+    }
+
+  private:
+    void AddFile(const std::string& path, const std::string& name, const FileStatus& status) {
+        if (SamePath(path, output_) || !seen_.insert(path).second) {
+            return; // the SFV file itself, or a file given twice
+        }
+        items_.push_back({path, name, status});
+    }
+
+    bool SamePath(const std::string& a, const std::string& b) const {
+        return FileNamesAreCaseSensitive() ? a == b : EqualIgnoringCase(a, b);
+    }
+
+    bool Walk(const std::string& folder, const std::string& prefix, std::string& message) {
+        std::vector<FolderEntry> entries;
+        if (const Failure failure = ListFolder(folder, entries)) {
+            message = "cannot read the folder " + folder + ": " + failure.text;
+            return false;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        for (const FolderEntry& entry : entries) {
+            const std::string path = folder + (folder.back() == '/' ? "" : "/") + entry.name;
+            const std::string name = prefix.empty() ? entry.name : prefix + separator_ + entry.name;
+            if (IsOurTempFile(entry.name)) {
+                continue;
+            }
+            if (entry.kind == FileKind::Regular) {
+                AddFile(path, name, StatPath(path));
+            } else if (entry.kind == FileKind::Folder && !entry.isLink) {
+                if (!Walk(path, name, message)) {
+                    return false;
+                }
+            } else {
+                notes_.push_back("skipped " + path +
+                                 (entry.kind == FileKind::Folder
+                                      ? ": a link to a folder is not followed"
+                                      : ": not a regular file"));
+            }
+        }
+        return true;
+    }
+
+    // A temporary file another make left beside this output.
+    bool IsOurTempFile(const std::string& name) const {
+        const std::size_t slash = output_.rfind('/');
+        const std::string base = "." + output_.substr(slash + 1) + ".";
+        return name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
+               name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    }
+
+    std::string output_;
+    std::string folder_;
+    char separator_;
+    std::vector<MakeItem>& items_;
+    std::vector<std::string>& notes_;
+    std::set<std::string> seen_;
+};
+
+class MakeCommand {
+  public:
+    MakeCommand(const CliOptions& options, CliRun& run)
+        : options_(options), run_(run), line_(new char[kLineCapacity]) {}
+
+    int Run() {
+        if (!CheckOutputPath()) {
+            return kExitTrouble;
+        }
+        std::string message;
+        std::vector<std::string> notes;
+        if (!GatherMakeItems(options_.operands, options_.output, options_.backslash ? '\\' : '/',
+                             items_, message, notes)) {
+            SayError(run_.console, message + "; nothing was written");
+            return kExitTrouble;
+        }
+        for (const std::string& note : notes) {
+            SayError(run_.console, note);
+        }
+        if (const Failure failure = output_.Create(options_.output)) {
+            SayError(run_.console, "cannot write " + options_.output + ": " + failure.text);
+            return kExitTrouble;
+        }
+        if (!WriteHeaderAndSummary() || !ChecksumAndWriteEntries()) {
+            output_.Discard();
+            return exitCode_;
+        }
+        if (const Failure failure = output_.Commit()) {
+            SayError(run_.console, "cannot write " + options_.output + ": " + failure.text +
+                                       "; nothing was written");
+            return kExitTrouble;
+        }
+        return kExitGood;
+    }
+
+  private:
+    bool CheckOutputPath() {
+        const std::string absolute = AbsolutePath(options_.output);
+        const std::string folder = FolderOf(absolute);
+        const FileStatus folderStatus = StatPath(folder);
+        if (folderStatus.kind != FileKind::Folder) {
+            SayError(run_.console, "cannot write " + options_.output + ": the folder " + folder +
+                                       " does not exist");
+            return false;
+        }
+        const FileStatus status = StatPath(absolute);
+        if (status.kind == FileKind::Folder || status.kind == FileKind::Other) {
+            SayError(run_.console,
+                     "cannot write " + options_.output + ": it is " +
+                         (status.kind == FileKind::Folder ? "a folder" : "not a regular file"));
+            return false;
+        }
+        return true;
+    }
+
+    bool Write(std::string_view text) {
+        if (const Failure failure = output_.Write(text)) {
+            SayError(run_.console, "cannot write " + output_.TempPath() + ": " + failure.text +
+                                       "; nothing was written to " + options_.output);
+            exitCode_ = kExitTrouble;
+            return false;
+        }
+        return true;
+    }
+
+    bool WriteLine(std::size_t length, const std::string& name) {
+        if (length == 0) {
+            SayError(run_.console, "the name " + name + " is too long for an SFV line");
+            exitCode_ = kExitTrouble;
+            return false;
+        }
+        return Write({line_.get(), length});
+    }
+
+    bool WriteHeaderAndSummary() {
+        std::string date, time;
+        LocalNowTexts(date, time);
+        if (!WriteLine(FormatSfvHeader(line_.get(), kLineCapacity, date, time), "header")) {
+            return false;
+        }
+        if (options_.noSummary) {
+            return true;
+        }
+        for (const MakeItem& item : items_) {
+            if (item.status.hasStamp) {
+                UtcStampTexts(item.status.stampSeconds, date, time);
+            } else {
+                date = time = "?";
+            }
+            if (!WriteLine(FormatSummaryLine(line_.get(), kLineCapacity, item.status.size, time,
+                                             date, item.name),
+                           item.name)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool ChecksumAndWriteEntries() {
+        std::uint64_t total = 0;
+        for (const MakeItem& item : items_) {
+            total += item.status.size;
+        }
+        ProgressLine progress(run_.console, ProgressWanted(options_.progress, run_.console), total);
+        std::vector<FileOutcome> outcomes(items_.size());
+        const CrcKernelFn kernel = PickCrcKernel().update;
+        bool failed = false;
+        PoolJobs pool;
+        pool.count = items_.size();
+        pool.threads = options_.jobs != 0 ? options_.jobs : DefaultThreads();
+        pool.work = [&](std::size_t i) {
+            ChecksumContext context{stop_, progress.BytesDone(), kernel};
+            outcomes[i] = run_.reader.Checksum(items_[i].path, context);
+            return outcomes[i].kind != FileOutcome::Kind::Stopped;
+        };
+        pool.emit = [&](std::size_t i) {
+            if (failed || !EmitEntry(items_[i], outcomes[i], progress)) {
+                failed = true;
+                stop_.store(true);
+            }
+        };
+        pool.tick = [&] {
+            if (run_.interrupted.load()) {
+                stop_.store(true);
+            }
+            progress.Draw();
+        };
+        const std::size_t written = RunOrdered(pool, stop_);
+        progress.Clear();
+        if (failed) {
+            return false;
+        }
+        if (run_.interrupted.load() || written < items_.size()) {
+            SayError(run_.console, "interrupted; nothing was written to " + options_.output);
+            exitCode_ = kExitInterrupted;
+            return false;
+        }
+        return true;
+    }
+
+    bool EmitEntry(const MakeItem& item, const FileOutcome& outcome, ProgressLine& progress) {
+        if (outcome.kind != FileOutcome::Kind::Read) {
+            progress.Clear();
+            SayError(run_.console, "cannot read " + item.path + ": " + outcome.error +
+                                       "; nothing was written to " + options_.output);
+            exitCode_ = kExitProblems;
+            return false;
+        }
+        return WriteLine(FormatEntryLine(line_.get(), kLineCapacity, item.name, outcome.crc),
+                         item.name);
+    }
+
+    const CliOptions& options_;
+    CliRun& run_;
+    std::unique_ptr<char[]> line_;
+    std::vector<MakeItem> items_;
+    OutputFile output_;
+    std::atomic<bool> stop_{false};
+    int exitCode_ = kExitTrouble;
+};
+
+} // namespace
+
+bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
+                     char separator, std::vector<MakeItem>& items, std::string& message,
+                     std::vector<std::string>& notes) {
+    Gatherer gatherer(outputPath, separator, items, notes);
+    for (const std::string& path : paths) {
+        if (!gatherer.Add(path, message)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunMake(const CliOptions& options, CliRun& run) {
+    return MakeCommand(options, run).Run();
+}
+
+} // namespace zavrik::cli

@@ -1,0 +1,116 @@
+#include "cli/OrderedPool.h"
+
+#include "cli/Platform.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zavrik::cli {
+
+namespace {
+
+enum class JobState : unsigned char { Waiting, Done, Abandoned };
+
+class OrderedRun {
+  public:
+    OrderedRun(const PoolJobs& jobs, const std::atomic<bool>& stop)
+        : jobs_(jobs), stop_(stop), states_(jobs.count, JobState::Waiting),
+          started_(jobs.count, false) {}
+
+    std::size_t Run() {
+        const unsigned threads =
+            static_cast<unsigned>(std::clamp<std::size_t>(jobs_.threads, 1, jobs_.count));
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads && jobs_.count > 0; ++t) {
+            pool.emplace_back([this] { Work(); });
+        }
+        const std::size_t emitted = EmitInOrder();
+        for (std::thread& thread : pool) {
+            thread.join();
+        }
+        return emitted;
+    }
+
+  private:
+    std::size_t JobAt(std::size_t n) const {
+        return jobs_.startOrder.empty() ? n : jobs_.startOrder[n];
+    }
+
+    void Work() {
+        while (!stop_.load()) {
+            const std::size_t n = next_.fetch_add(1);
+            if (n >= jobs_.count) {
+                return;
+            }
+            const std::size_t job = JobAt(n);
+            {
+                std::lock_guard lock(mutex_);
+                started_[job] = true;
+            }
+            // Stop is read after started_ is set, so a job the emitter skipped
+            // as never started cannot finish after all.
+            const bool finished = !stop_.load() && jobs_.work(job);
+            std::lock_guard lock(mutex_);
+            states_[job] = finished ? JobState::Done : JobState::Abandoned;
+            changed_.notify_all();
+        }
+    }
+
+    // Ticks when tickInterval has passed since the last tick, whether or not
+    // results keep arriving. Called and returns with the lock held.
+    void TickWhenDue(std::unique_lock<std::mutex>& lock) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!jobs_.tick || now - lastTick_ < jobs_.tickInterval) {
+            return;
+        }
+        lastTick_ = now;
+        lock.unlock();
+        jobs_.tick();
+        lock.lock();
+    }
+
+    std::size_t EmitInOrder() {
+        std::size_t emitted = 0;
+        lastTick_ = std::chrono::steady_clock::now();
+        std::unique_lock lock(mutex_);
+        for (std::size_t i = 0; i < jobs_.count; ++i) {
+            while (states_[i] == JobState::Waiting && !(stop_.load() && !started_[i])) {
+                changed_.wait_for(lock, jobs_.tickInterval);
+                TickWhenDue(lock);
+            }
+            if (states_[i] != JobState::Done) {
+                continue;
+            }
+            lock.unlock();
+            jobs_.emit(i);
+            ++emitted;
+            lock.lock();
+            TickWhenDue(lock);
+        }
+        return emitted;
+    }
+
+    const PoolJobs& jobs_;
+    const std::atomic<bool>& stop_;
+    std::vector<JobState> states_;
+    std::atomic<std::size_t> next_{0};
+    std::vector<bool> started_;
+    std::chrono::steady_clock::time_point lastTick_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+} // namespace
+
+std::size_t RunOrdered(const PoolJobs& jobs, const std::atomic<bool>& stop) {
+    return OrderedRun(jobs, stop).Run();
+}
+
+unsigned DefaultThreads() {
+    return std::clamp(HardwareThreads(), 1u, 16u);
+}
+
+} // namespace zavrik::cli

@@ -1,0 +1,116 @@
+// The command line's own platform layer: files, folders, the output file, time
+// texts, the terminal and Ctrl+C. Platform_posix.cpp and Platform_win.cpp
+// implement it; everything else in cli/ is portable and calls only this.
+//
+// Paths are byte strings. On Linux they go to the system unchanged. On Windows
+// each path component that is valid UTF-8 is opened through the wide-character
+// API, any other component is read in the ANSI code page.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavrik::cli {
+
+enum class FileKind { Missing, Regular, Folder, Other };
+
+// Why an open or a read failed; `text` is the system's own wording.
+enum class FailureKind { None, NotFound, Folder, NotRegular, Other };
+struct Failure {
+    FailureKind kind = FailureKind::None;
+    std::string text;
+    explicit operator bool() const { return kind != FailureKind::None; }
+};
+
+struct FileStatus {
+    FileKind kind = FileKind::Missing;
+    bool isLink = false;    // the path itself is a symbolic link (the rest describes its target)
+    std::uint64_t size = 0; // bytes, for a regular file
+    // The creation time where the file system keeps one, else the last-write
+    // time, as seconds since 1970-01-01 00:00 UTC.
+    std::int64_t stampSeconds = 0;
+    bool hasStamp = false;
+};
+
+// One file opened for reading: regular files only, so a folder, a device or a
+// pipe named as a file is refused at once instead of blocking or reading forever.
+class InputFile {
+  public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() { Close(); }
+
+    Failure Open(const std::string& path);
+    // Regular files and pipes (a list given as <(command)); never a folder or a device.
+    Failure OpenList(const std::string& path);
+    std::uint64_t Size() const { return size_; }
+    // Reads at the current position; the count read, 0 at the end, -1 on failure.
+    std::int64_t Read(void* buffer, std::size_t size, Failure& failure);
+    void Close();
+
+  private:
+    std::intptr_t handle_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+struct FolderEntry {
+    std::string name;
+    FileKind kind = FileKind::Other;
+    bool isLink = false;
+};
+
+FileStatus StatPath(const std::string& path);
+// The entries of a folder, "." and ".." left out, in the system's order.
+Failure ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+
+// Absolute and lexically normal ("." and ".." folded, one separator between
+// names), with '/' between names on every platform.
+std::string AbsolutePath(const std::string& path);
+// Whether names that differ only in letter case name different files here.
+bool FileNamesAreCaseSensitive();
+
+// The SFV file being made: written to a temporary file beside its final path
+// and renamed over it by Commit, so a failed or aborted make leaves no partial
+// file under the final name and never touches an existing one.
+class OutputFile {
+  public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { Discard(); }
+
+    Failure Create(const std::string& finalPath);
+    Failure Write(std::string_view bytes);
+    Failure Commit();
+    void Discard(); // removes the temporary file, if any
+    const std::string& TempPath() const { return tempPath_; }
+
+  private:
+    std::intptr_t handle_ = -1;
+    std::string finalPath_;
+    std::string tempPath_;
+};
+
+// The header's time and date texts for the local time now, and the summary's
+// for a file's stamp in UTC; the window's forms ("4:05:09 PM", "6/14/2003").
+void LocalNowTexts(std::string& dateText, std::string& timeText);
+void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string& timeText);
+
+// Standard output and error, written as bytes.
+void WriteStdout(std::string_view bytes);
+void WriteStderr(std::string_view bytes);
+void FlushStdout();
+bool StderrIsTerminal();
+
+// Sets *flag on Ctrl+C (and on a termination request) instead of ending the process.
+void CatchInterrupt(std::atomic<bool>* flag);
+
+// Processors this process may run on, at least 1.
+unsigned HardwareThreads();
+
+} // namespace zavrik::cli

@@ -1,0 +1,300 @@
+// The platform layer on Linux: POSIX files and folders, statx for the birth
+// time, the en-US time texts, the terminal and SIGINT.
+#include "cli/Platform.h"
+
+#include "cli/PathText.h"
+#include "cli/TimeText.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <thread>
+
+namespace zavrik::cli {
+
+namespace {
+
+Failure FailureFromErrno(int error) {
+    Failure failure;
+    failure.kind = error == ENOENT || error == ENOTDIR ? FailureKind::NotFound
+                   : error == EISDIR                   ? FailureKind::Folder
+                                                       : FailureKind::Other;
+    failure.text = std::strerror(error);
+    return failure;
+}
+
+Failure KindFailure(FailureKind kind, const char* text) {
+    return Failure{kind, text};
+}
+
+FileKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return FileKind::Regular;
+    }
+    return S_ISDIR(mode) ? FileKind::Folder : FileKind::Other;
+}
+
+int Fd(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+// Opens without blocking on a pipe or device, then looks at what it is.
+Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handle,
+                    std::uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return FailureFromErrno(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return FailureFromErrno(error);
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    if (!regular && !(pipesToo && S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? KindFailure(FailureKind::Folder, "Is a directory")
+                                   : KindFailure(FailureKind::NotRegular, "Not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (regular) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    handle = fd;
+    size = regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return {};
+}
+
+std::atomic<bool>* interruptFlag = nullptr;
+
+void OnInterrupt(int) {
+    if (interruptFlag != nullptr) {
+        interruptFlag->store(true);
+    }
+}
+
+} // namespace
+
+Failure InputFile::Open(const std::string& path) {
+    Close();
+    return OpenChecked(path, false, handle_, size_);
+}
+
+Failure InputFile::OpenList(const std::string& path) {
+    Close();
+    return OpenChecked(path, true, handle_, size_);
+}
+
+std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
+    for (;;) {
+        const ssize_t got = ::read(Fd(handle_), buffer, size);
+        if (got >= 0) {
+            return got;
+        }
+        if (errno != EINTR) {
+            failure = FailureFromErrno(errno);
+            return -1;
+        }
+    }
+}
+
+void InputFile::Close() {
+    if (handle_ >= 0) {
+        ::close(Fd(handle_));
+        handle_ = -1;
+    }
+}
+
+FileStatus StatPath(const std::string& path) {
+    FileStatus status;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0) {
+        status.isLink = S_ISLNK(sx.stx_mode);
+    }
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME,
+                &sx) != 0) {
+        return status;
+    }
+    status.kind = KindOfMode(sx.stx_mode);
+    status.size = sx.stx_size;
+    const bool hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+    status.stampSeconds = hasBirth ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+    status.hasStamp = hasBirth || (sx.stx_mask & STATX_MTIME) != 0;
+    return status;
+}
+
+Failure ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        return FailureFromErrno(errno);
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FolderEntry item;
+        item.name = name;
+        if (entry->d_type == DT_REG || entry->d_type == DT_DIR) {
+            item.kind = entry->d_type == DT_REG ? FileKind::Regular : FileKind::Folder;
+        } else {
+            const FileStatus status = StatPath(path + "/" + name);
+            item.kind = status.kind;
+            item.isLink = status.isLink;
+        }
+        entries.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    return {};
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        return NormalPath(path);
+    }
+    std::string cwd(4096, '\0');
+    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return NormalPath("/" + path);
+        }
+        cwd.resize(cwd.size() * 2);
+    }
+    cwd.resize(std::strlen(cwd.c_str()));
+    return NormalPath(cwd + "/" + path);
+}
+
+bool FileNamesAreCaseSensitive() {
+    return true;
+}
+
+Failure OutputFile::Create(const std::string& finalPath) {
+    Discard();
+    finalPath_ = finalPath;
+    std::random_device random;
+    const std::string folder = FolderOf(AbsolutePath(finalPath));
+    const std::size_t slash = finalPath.rfind('/');
+    const std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", random());
+        const std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + base + suffix;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            handle_ = fd;
+            tempPath_ = temp;
+            return {};
+        }
+        if (errno != EEXIST) {
+            return FailureFromErrno(errno);
+        }
+    }
+    return FailureFromErrno(EEXIST);
+}
+
+Failure OutputFile::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(Fd(handle_), bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return FailureFromErrno(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return {};
+}
+
+Failure OutputFile::Commit() {
+    // On disk before the rename, so a crash leaves the old file or the whole new one.
+    if (::fsync(Fd(handle_)) != 0) {
+        const Failure failure = FailureFromErrno(errno);
+        Discard();
+        return failure;
+    }
+    const int closed = ::close(Fd(handle_));
+    handle_ = -1;
+    if (closed != 0) {
+        const Failure failure = FailureFromErrno(errno);
+        Discard();
+        return failure;
+    }
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+        const Failure failure = FailureFromErrno(errno);
+        Discard();
+        return failure;
+    }
+    tempPath_.clear();
+    return {};
+}
+
+void OutputFile::Discard() {
+    if (handle_ >= 0) {
+        ::close(Fd(handle_));
+        handle_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+void LocalNowTexts(std::string& dateText, std::string& timeText) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const CivilTime civil{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                          local.tm_hour,        local.tm_min,     local.tm_sec};
+    dateText = EnUsDateText(civil);
+    timeText = EnUsTimeText(civil);
+}
+
+void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string& timeText) {
+    const CivilTime civil = CivilFromUnixSeconds(stampSeconds);
+    dateText = EnUsDateText(civil);
+    timeText = EnUsTimeText(civil);
+}
+
+void WriteStdout(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void WriteStderr(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+
+void FlushStdout() {
+    std::fflush(stdout);
+}
+
+bool StderrIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+void CatchInterrupt(std::atomic<bool>* flag) {
+    interruptFlag = flag;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the process outright
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+unsigned HardwareThreads() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : count;
+}
+
+} // namespace zavrik::cli
