@@ -52,7 +52,7 @@ class Gatherer {
         if (SamePath(path, output_) || !seen_.insert(path).second) {
             return; // the SFV file itself, or a file given twice
         }
-        items_.push_back({path, name, status});
+        items_.push_back({path, ListedNameBytes(name), status});
     }
 
     bool SamePath(const std::string& a, const std::string& b) const {

@@ -173,6 +173,10 @@ std::string AbsolutePath(const std::string& path) {
     return NormalPath(cwd + "/" + path);
 }
 
+std::string ListedNameBytes(const std::string& name) {
+    return name;
+}
+
 bool FileNamesAreCaseSensitive() {
     return true;
 }

@@ -1,0 +1,51 @@
+// zavrik-cli.exe's entry: the arguments are taken from the wide command line
+// as UTF-8, so any file name given there opens.
+#include "cli/CliRun.h"
+#include "cli/Platform.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <atomic>
+
+namespace {
+
+class StdConsole final : public zavrik::cli::Console {
+  public:
+    void Out(std::string_view bytes) override { zavrik::cli::WriteStdout(bytes); }
+    void Err(std::string_view bytes) override { zavrik::cli::WriteStderr(bytes); }
+    bool ErrIsTerminal() override { return zavrik::cli::StderrIsTerminal(); }
+};
+
+std::string Utf8(const wchar_t* wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, bytes.data(), length, nullptr, nullptr);
+    bytes.resize(bytes.size() - 1); // the terminator
+    return bytes;
+}
+
+std::vector<std::string> Arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        args.push_back(Utf8(wide[i]));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+} // namespace
+
+int main() {
+    static std::atomic<bool> interrupted{false};
+    zavrik::cli::CatchInterrupt(&interrupted);
+    StdConsole console;
+    zavrik::cli::PlainFileReader reader;
+    zavrik::cli::CliRun run{console, interrupted, reader};
+    const int code = zavrik::cli::RunCli(Arguments(), run);
+    zavrik::cli::FlushStdout();
+    return code;
+}
