@@ -42,9 +42,17 @@ class Gatherer {
             message = "cannot list " + given + ": it is not a regular file or a folder";
             return false;
         case FileKind::Regular: AddFile(path, name, status); return true;
-        case FileKind::Folder: return Walk(path, isFolder ? std::string() : name, message);
+        case FileKind::Folder: break;
         }
-        return false;
+        // A folder's files in the byte order of their names with '/', the
+        // order a sorted listing shows whichever separator is written.
+        const std::size_t first = items_.size();
+        if (!Walk(path, isFolder ? std::string() : name, message)) {
+            return false;
+        }
+        std::sort(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end(),
+                  [](const MakeItem& a, const MakeItem& b) { return a.path < b.path; });
+        return true;
     }
 
   private:
@@ -65,8 +73,6 @@ class Gatherer {
             message = "cannot read the folder " + folder + ": " + failure.text;
             return false;
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
         for (const FolderEntry& entry : entries) {
             const std::string path = folder + (folder.back() == '/' ? "" : "/") + entry.name;
             const std::string name = prefix.empty() ? entry.name : prefix + separator_ + entry.name;
