@@ -66,8 +66,8 @@ Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handl
                                    : KindFailure(FailureKind::NotRegular, "Not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (regular) {
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (regular && st.st_size >= (8 << 20)) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // worth its call on big files only
     }
     handle = fd;
     size = regular ? static_cast<std::uint64_t>(st.st_size) : 0;
