@@ -4,11 +4,13 @@
 #include "app/CommandLine.h"
 #include "app/MainWndProc_win.h"
 #include "app/RunControl_win.h"
+#include "app/StatusBar_win.h"
 #include "sfv/FileList_win.h"
 
 namespace {
 
-void RegisterMainClass() {
+// False when the class can be neither registered nor found registered already.
+bool RegisterMainClass() {
     app.wndClass.cbSize = sizeof(WNDCLASSEXA);
     app.wndClass.style = CS_HREDRAW | CS_VREDRAW;
     app.wndClass.lpfnWndProc = MainWndProc;
@@ -21,12 +23,7 @@ void RegisterMainClass() {
     app.wndClass.lpszMenuName = MAKEINTRESOURCEA(IDR_MAINMENU);
     app.wndClass.lpszClassName = "DLGCLASS";
     app.wndClass.hIconSm = nullptr;
-    RegisterClassExA(&app.wndClass);
-}
-
-void DisableAtStartUp(HWND button, UINT menuItem) {
-    SendEnableControl(button, FALSE);
-    EnableMenuItem(app.mainMenu, menuItem, MF_GRAYED);
+    return RegisterClassExA(&app.wndClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 } // namespace
@@ -41,10 +38,9 @@ void InitControls() {
     app.pathEdit = GetDlgItem(app.mainWindow, IDC_SFVPATH);
     app.mainMenu = GetMenu(app.mainWindow);
     app.checkButton = GetDlgItem(app.mainWindow, IDC_CHECK);
-    DisableAtStartUp(app.checkButton, IDM_CHECKSFV);
     app.makeButton = GetDlgItem(app.mainWindow, IDC_MAKE);
-    DisableAtStartUp(app.makeButton, IDM_MAKESFV);
     app.browseButton = GetDlgItem(app.mainWindow, IDC_BROWSE);
+    ShowAvailability(zavrik::UiEvent::StartUp);
     app.progressBar = GetDlgItem(app.mainWindow, IDC_PROGRESS);
     app.summaryCheck = GetDlgItem(app.mainWindow, IDC_SUMMARY);
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
@@ -57,10 +53,17 @@ void InitControls() {
 HWND CreateMainWindow(HINSTANCE instance, char* commandLine) {
     app.instance = instance;
     app.commandLine = commandLine;
-    RegisterMainClass();
+    if (!RegisterMainClass()) {
+        ShowLastError();
+        return nullptr;
+    }
     InitCommonControls();
     app.mainWindow =
         CreateDialogParamA(app.instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, nullptr, 0);
+    if (app.mainWindow == nullptr) {
+        ShowLastError(); // no window: the loop would wait for ever
+        return nullptr;
+    }
     ShowWindow(app.mainWindow, SW_SHOWNORMAL);
     UpdateWindow(app.mainWindow);
     InitControls();
@@ -78,7 +81,9 @@ void RunMessageLoop() {
 
 void AppMain() {
     ResetAppState();
-    CreateMainWindow(GetModuleHandleA(nullptr), GetCommandLineA());
+    if (CreateMainWindow(GetModuleHandleA(nullptr), GetCommandLineA()) == nullptr) {
+        ExitProcess(1); // the failure has been shown; there is no window to run
+    }
     RunMessageLoop();
     ExitProcess(0);
 }

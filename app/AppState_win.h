@@ -1,6 +1,7 @@
-// The program's one record of shared state, read and written directly by the
-// user-interface thread and the workers. Only runActive and the two percentages
-// signal between threads; they are aligned 32-bit atomics.
+// The program's one record of shared state. The interface thread and the
+// worker of the job in hand take turns on it through sent messages; only
+// runActive (the running run goes on) and the two percentages are read while
+// the other side may write them; they are aligned 32-bit atomics.
 #pragma once
 
 #include <windows.h>
@@ -15,19 +16,22 @@
 
 // Private message: wParam the control's window, lParam the enable flag.
 #define UM_ENABLECONTROL (WM_USER + 105)
-// Private message: a list fill appends a batch of entries if it is still the
-// current fill (lParam a FillBatch); the result says whether.
+// Private messages from a job's worker to the interface thread, each handled
+// there by one OnXxx routine (see the window procedure):
+// a fill appends a batch of entries if its job goes on (lParam a FillBatch);
 #define UM_FILLENTRY (WM_USER + 106)
-// Private messages of the paint throttle: hold (wParam 1) or resume (0)
-// painting; scroll an entry into view (wParam); show a run's activity text
-// (lParam).
-#define UM_HOLDPAINT (WM_USER + 107)
-#define UM_SHOWENTRY (WM_USER + 108)
-#define UM_RUNSTATUS (WM_USER + 109)
-// Private messages of the check run: the list work before and after one
-// entry's checksum, done on the interface thread in one round trip each.
+// a check run's list work before and after one entry's checksum;
 #define UM_CHECKBEGIN (WM_USER + 110)
 #define UM_CHECKEND (WM_USER + 111)
+// a worker's last message: its job has ended (lParam the Job);
+#define UM_JOBDONE (WM_USER + 112)
+// a make run's output is open; its clock starts; an entry's name for its
+// summary line; the list work before and after one entry's checksum.
+#define UM_MAKESTARTS (WM_USER + 113)
+#define UM_STARTCLOCK (WM_USER + 114)
+#define UM_ENTRYNAME (WM_USER + 115)
+#define UM_MAKEBEGIN (WM_USER + 116)
+#define UM_MAKEEND (WM_USER + 117)
 
 struct AppState {
     // Texts and buffers; sizes count the terminator.

@@ -2,13 +2,13 @@
 
 #include "app/AppState_win.h"
 #include "app/Clock_win.h"
-#include "app/PaintThrottle_win.h"
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
 #include "sfv/AddFiles_win.h"
 #include "sfv/FileList_win.h"
 #include "sfv/ListCopy_win.h"
 #include "sfv/Loader_win.h"
+#include "sfv/Maker_win.h"
 #include "sfv/SfvDialog_win.h"
 #include "sfv/Verify_win.h"
 #include "sfv/SfvFormat.h"
@@ -42,16 +42,6 @@ void OnOpenSfv(HWND hwnd) {
     }
 }
 
-void OnClearList(HWND hwnd) {
-    BeginListFill(); // a fill still running stops appending: the list stays empty
-    ListDeleteAll();
-    SendEnableControl(app.checkButton, FALSE);
-    SendEnableControl(app.makeButton, FALSE);
-    EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_GRAYED);
-    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_GRAYED);
-    SetDlgItemTextA(hwnd, IDC_SFVPATH, " ");
-}
-
 void RunMenuCommand(HWND hwnd, UINT id) {
     switch (id) {
     case IDM_CHECKSFV: OnCheckCommand(); break;
@@ -60,7 +50,7 @@ void RunMenuCommand(HWND hwnd, UINT id) {
     case IDM_ABOUT: OnAbout(hwnd); break;
     case IDM_ADDFILES: OnAddFilesCommand(hwnd); break;
     case IDM_OPENSFV: OnOpenSfv(hwnd); break;
-    case IDM_CLEARLIST: OnClearList(hwnd); break;
+    case IDM_CLEARLIST: OnClearListCommand(hwnd); break;
     case IDM_ASSOCIATE: AssociateSfvFiles(); break;
     default: break;
     }
@@ -122,12 +112,16 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_ENABLECONTROL:
         EnableWindow(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
         return 0;
-    case UM_FILLENTRY: return OnFillEntry(lParam);
-    case UM_HOLDPAINT: return OnHoldPainting(wParam);
-    case UM_SHOWENTRY: return OnShowEntry(wParam);
-    case UM_RUNSTATUS: return OnRunStatus(lParam);
+    // What the workers report, each to its one handler.
+    case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillBatch*>(lParam));
     case UM_CHECKBEGIN: return OnCheckEntryBegin(wParam);
     case UM_CHECKEND: return OnCheckEntryEnd(wParam, lParam);
+    case UM_JOBDONE: return OnJobDone(reinterpret_cast<Job*>(lParam));
+    case UM_MAKESTARTS: return OnMakeStarts();
+    case UM_STARTCLOCK: return OnStartClock();
+    case UM_ENTRYNAME: return OnEntryName(wParam);
+    case UM_MAKEBEGIN: return OnMakeEntryBegin(wParam);
+    case UM_MAKEEND: return OnMakeEntryEnd(wParam);
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.

@@ -45,18 +45,6 @@ void PaintNow() {
 
 } // namespace
 
-void HoldPainting(bool hold) {
-    SendMessageA(app.mainWindow, UM_HOLDPAINT, hold ? 1 : 0, 0);
-}
-
-void ShowEntry(int index) {
-    SendMessageA(app.mainWindow, UM_SHOWENTRY, index, 0);
-}
-
-void ShowRunStatus(const char* text) {
-    SendMessageA(app.mainWindow, UM_RUNSTATUS, 0, reinterpret_cast<LPARAM>(text));
-}
-
 void PaintIfDue() {
     if (paint.held && GetTickCount() - paint.lastPaint >= kPaintInterval) {
         PaintNow();
@@ -64,7 +52,7 @@ void PaintIfDue() {
     }
 }
 
-LRESULT OnHoldPainting(WPARAM hold) {
+void HoldPainting(bool hold) {
     if (hold && !paint.held) {
         SendMessageA(app.fileList, WM_SETREDRAW, FALSE, 0);
         paint.held = true;
@@ -73,22 +61,19 @@ LRESULT OnHoldPainting(WPARAM hold) {
         paint.held = false;
         PaintNow();
     }
-    return 0;
 }
 
-LRESULT OnShowEntry(WPARAM index) {
-    paint.entryToShow = static_cast<int>(index);
+void ShowEntry(int index) {
+    paint.entryToShow = index;
     if (!paint.held) {
         ShowPendingEntry();
     }
-    return 0;
 }
 
-LRESULT OnRunStatus(LPARAM text) {
-    std::snprintf(paint.status, sizeof paint.status, "%s", reinterpret_cast<const char*>(text));
+void ShowRunStatus(const char* text) {
+    std::snprintf(paint.status, sizeof paint.status, "%s", text);
     paint.statusPending = true;
     if (!paint.held) {
         ShowPendingStatus();
     }
-    return 0;
 }

@@ -8,17 +8,12 @@
 
 #include <windows.h>
 
-// Any thread: hold painting back (true), or paint now and resume (false).
+// All on the interface thread. Hold painting back (true), or paint now and
+// resume (false); holding twice, or resuming twice, is the same as once.
 void HoldPainting(bool hold);
-// Any thread: scroll entry index wholly into view, now or at the next paint.
+// Scroll entry index wholly into view, now or at the next paint.
 void ShowEntry(int index);
-// Any thread: a run's activity text for status part 0, now or at the next paint.
+// A run's activity text for status part 0, now or at the next paint.
 void ShowRunStatus(const char* text);
-
-// Interface thread: paints what was held back once 100 ms have passed.
+// Paints what was held back once 100 ms have passed.
 void PaintIfDue();
-
-// Interface thread: the handlers of UM_HOLDPAINT, UM_SHOWENTRY, UM_RUNSTATUS.
-LRESULT OnHoldPainting(WPARAM hold);
-LRESULT OnShowEntry(WPARAM index);
-LRESULT OnRunStatus(LPARAM text);

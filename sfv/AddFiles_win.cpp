@@ -13,8 +13,7 @@ namespace {
 struct Selection {
     char* buffer;
     WORD nameOffset;
-    LONG generation;
-    LONG turn;
+    int count;       // the names listed
     FillBatch batch; // the names on their way to the list
 };
 
@@ -38,11 +37,11 @@ void FreeSelection(Selection* selection) {
 
 // Lists the names; returns how many, or -1 when a newer fill took over. The
 // walk never leaves the buffer, whatever the dialog left in it.
-int ListSelectedNames(Selection& selection) {
+int ListSelectedNames(const Job& job, Selection& selection) {
     const char* end = selection.buffer + kSelectionBufferSize;
     int count = 0;
     FillBatch& batch = selection.batch;
-    batch.generation = selection.generation;
+    batch.job = &job;
     for (char* name = selection.buffer + selection.nameOffset; name < end && *name != '\0';) {
         const std::size_t length = strnlen(name, static_cast<std::size_t>(end - name));
         if (name + length == end) {
@@ -61,24 +60,6 @@ int ListSelectedNames(Selection& selection) {
     return FillAppend(batch) ? count : -1;
 }
 
-void RunAddFiles(Selection& selection) {
-    HoldPainting(true);
-    ListDeleteAll();
-    ListSetTextColor(kListBlue);
-    // The names are opened and listed relative to the selection's folder.
-    ChangeToDialogFolder(selection.buffer, selection.nameOffset);
-    app.overallBytesDone = 0;
-    app.totalBytes = 0;
-    const int count = ListSelectedNames(selection);
-    HoldPainting(false);
-    if (count < 0) {
-        return;
-    }
-    app.entryCount = count;
-    SendEnableControl(app.makeButton, TRUE);
-    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_BYCOMMAND | MF_ENABLED);
-}
-
 } // namespace
 
 void ChangeToDialogFolder(const char* path, WORD nameOffset) {
@@ -91,6 +72,9 @@ void ChangeToDialogFolder(const char* path, WORD nameOffset) {
 }
 
 void OnAddFilesCommand(HWND window) {
+    if (RunInProgress()) {
+        return; // unavailable while a run is in progress: the run owns the list
+    }
     app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     app.openFileName.hwndOwner = window;
     app.openFileName.hInstance = app.instance;
@@ -115,24 +99,39 @@ void OnAddFilesCommand(HWND window) {
     }
     selection->buffer = buffer;
     selection->nameOffset = app.openFileName.nFileOffset;
-    selection->generation = BeginListFill();
-    selection->turn = TakeListTurn();
-    HANDLE thread = CreateThread(nullptr, 0, AddFilesThread, selection, 0, &app.threadId);
-    if (thread == nullptr) {
-        EndListTurn(selection->turn);
+    Job* job = NewJob(JobKind::AddFiles, AddFilesThread, selection);
+    if (job == nullptr) {
         FreeSelection(selection);
         return;
     }
-    CloseHandle(thread); // nobody waits for the thread
+    AcceptJob(job);
+}
+
+void OnAddFilesBegins(Job& job) {
+    const auto& selection = *static_cast<Selection*>(job.work);
+    HoldPainting(true);
+    ListDeleteAll();
+    ListSetTextColor(kListBlue);
+    // The names are opened and listed relative to the selection's folder.
+    ChangeToDialogFolder(selection.buffer, selection.nameOffset);
+    app.overallBytesDone = 0;
+    app.totalBytes = 0;
+}
+
+void OnAddFilesEnds(Job& job) {
+    app.entryCount = static_cast<Selection*>(job.work)->count;
+    ShowAvailability(zavrik::UiEvent::FilesAdded);
+    HoldPainting(false);
 }
 
 DWORD WINAPI AddFilesThread(LPVOID parameter) {
-    auto* selection = static_cast<Selection*>(parameter);
-    WaitForListTurn(selection->turn);
-    if (IsCurrentFill(selection->generation)) {
-        RunAddFiles(*selection);
+    auto* job = static_cast<Job*>(parameter);
+    auto* selection = static_cast<Selection*>(job->work);
+    if (job->aborted == 0) {
+        selection->count = ListSelectedNames(*job, *selection);
     }
-    EndListTurn(selection->turn);
+    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
     FreeSelection(selection);
+    WorkerReturns();
     return 0;
 }

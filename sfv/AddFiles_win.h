@@ -5,7 +5,12 @@
 
 inline constexpr DWORD kSelectionBufferSize = 25600;
 
+struct Job;
+
+// Interface thread: the command, and the job's window work at its turn and end.
 void OnAddFilesCommand(HWND window);
+void OnAddFilesBegins(Job& job);
+void OnAddFilesEnds(Job& job);
 
 DWORD WINAPI AddFilesThread(LPVOID selection);
 

@@ -2,6 +2,7 @@
 
 #include "app/AppState_win.h"
 #include "app/PaintThrottle_win.h"
+#include "app/RunControl_win.h"
 
 namespace {
 
@@ -108,60 +109,9 @@ int ListSelectedCount() {
     return static_cast<int>(SendToList(LVM_GETSELECTEDCOUNT, 0, 0));
 }
 
-namespace {
-
-// Turns are handed out in order; an ended turn is marked in a ring, and the
-// turn being served moves past every marked one. The ring is far larger than
-// the number of operations that can wait at once.
-constexpr LONG kTurnRing = 4096;
-
-struct TurnQueue {
-    CRITICAL_SECTION section;
-    LONG next = 0;
-    volatile LONG serving = 0;
-    bool ended[kTurnRing] = {};
-    TurnQueue() { InitializeCriticalSection(&section); }
-};
-
-TurnQueue turns;
-volatile LONG fillGeneration = 0;
-
-} // namespace
-
-LONG TakeListTurn() {
-    EnterCriticalSection(&turns.section);
-    const LONG turn = turns.next++;
-    LeaveCriticalSection(&turns.section);
-    return turn;
-}
-
-void WaitForListTurn(LONG turn) {
-    while (InterlockedCompareExchange(&turns.serving, 0, 0) != turn) {
-        Sleep(1);
-    }
-}
-
-void EndListTurn(LONG turn) {
-    EnterCriticalSection(&turns.section);
-    turns.ended[turn % kTurnRing] = true;
-    while (turns.ended[turns.serving % kTurnRing]) {
-        turns.ended[turns.serving % kTurnRing] = false;
-        InterlockedIncrement(&turns.serving);
-    }
-    LeaveCriticalSection(&turns.section);
-}
-
-LONG BeginListFill() {
-    return InterlockedIncrement(&fillGeneration);
-}
-
-bool IsCurrentFill(LONG generation) {
-    return InterlockedCompareExchange(&fillGeneration, 0, 0) == generation;
-}
-
 bool FillAppend(FillBatch& batch) {
     if (batch.count == 0) {
-        return IsCurrentFill(batch.generation);
+        return batch.job->aborted == 0;
     }
     const bool appended =
         SendMessageA(app.mainWindow, UM_FILLENTRY, 0, reinterpret_cast<LPARAM>(&batch)) != 0;
@@ -170,12 +120,11 @@ bool FillAppend(FillBatch& batch) {
     return appended;
 }
 
-LRESULT OnFillEntry(LPARAM lParam) {
-    auto& batch = *reinterpret_cast<FillBatch*>(lParam);
+LRESULT OnFillEntry(FillBatch& batch) {
     PaintIfDue();
     for (int i = 0; i < batch.count; ++i) {
         // Checked per row: a Clear List met while listing stops the batch there.
-        if (!IsCurrentFill(batch.generation)) {
+        if (batch.job->aborted != 0) {
             return 0;
         }
         LVITEMA record{};

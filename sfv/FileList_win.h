@@ -1,5 +1,6 @@
-// The four-column file list: the program's only store of entries. Every
-// operation is one SendMessageA, so workers use it like the interface thread.
+// The four-column file list: the program's only store of entries. It is read
+// and written on the interface thread only; workers reach it through the
+// private messages of their job.
 #pragma once
 
 #include <windows.h>
@@ -32,19 +33,17 @@ void ListEnsureVisible(int index);
 int ListCount();
 int ListSelectedCount();
 
-// Operations on the list's entries (loads, Add Files, check and make runs)
-// are held apart: each takes a turn on the interface thread when it is
-// started, and its worker waits until every operation started before it has
-// ended, so a run never reads a half-filled list and two fills never mix.
-// A newer fill or Clear List also supersedes an older fill, which then stops
-// appending; that check happens on the interface thread together with the
-// append, so no entry of a superseded fill can follow a newer fill's start.
-// Entries of a fill on their way to the list. They travel a batch at a
-// time: a cross-thread message costs more than the rows it carries.
+// Entries of a fill (a load or Add Files) on their way to the list. They
+// travel a batch at a time: a cross-thread message costs more than the rows
+// it carries. The interface thread appends them only while the fill's job
+// has not been aborted, and tests that per row, so no entry of a superseded
+// fill can follow a newer fill's start or a Clear List.
 inline constexpr int kFillBatchSize = 64;
 
+struct Job;
+
 struct FillBatch {
-    LONG generation;
+    const Job* job;
     int first; // index of the batch's first entry in the list
     int count;
     bool withListedCrc; // false: the File text only
@@ -52,18 +51,8 @@ struct FillBatch {
     char listedCrcs[kFillBatchSize][9];
 };
 
-// Interface thread: the turn of an operation being started.
-LONG TakeListTurn();
-// Worker: waits until the operations started before this turn have ended.
-void WaitForListTurn(LONG turn);
-// Worker at its end, or the interface thread when no worker could be started.
-void EndListTurn(LONG turn);
-
-// Interface thread: starts a new fill generation; earlier fills are superseded.
-LONG BeginListFill();
-bool IsCurrentFill(LONG generation);
 // Worker: appends the batch's entries through the interface thread and starts
-// the next batch after them; false once a newer fill has superseded this one.
+// the next batch after them; false once the fill has been aborted.
 bool FillAppend(FillBatch& batch);
 // Interface thread: the UM_FILLENTRY handler.
-LRESULT OnFillEntry(LPARAM batch);
+LRESULT OnFillEntry(FillBatch& batch);

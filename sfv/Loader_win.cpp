@@ -11,11 +11,19 @@
 
 namespace {
 
-// What one load owns from its start to its end; the thread frees it.
-struct LoadJob {
+// A file this large cannot be held in one block of this 32-bit process.
+constexpr uint64_t kTooLargeToLoad = uint64_t{1} << 31;
+
+enum class LoadVerdict { Accepted, Refused, TooLarge };
+
+// What one load owns from its acceptance to its end; the worker frees it.
+struct LoadWork {
     HANDLE file;
-    LONG generation;
-    LONG turn;
+    LoadVerdict verdict;
+    int inserted;
+    bool superseded;
+    const char* boxText; // set by the load's end when the user is to be told
+    FillBatch batch;     // the entries on their way to the list
 };
 
 uint64_t SizeOfOpenFile(HANDLE file) {
@@ -40,12 +48,8 @@ uint64_t SizeOfListedFile(const char* name) {
 
 // Reads the whole file in one read; a text that cannot be read counts as empty.
 DWORD ReadWholeFile(HANDLE file) {
-    app.fileSize = SizeOfOpenFile(file);
-    app.transferCount = 0;
-    if (app.fileSize >= 0x7FFFFFFF) {
-        return 0; // too large to hold in one block of this 32-bit process
-    }
     const DWORD size = static_cast<DWORD>(app.fileSize);
+    app.transferCount = 0;
     app.sfvText = static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size ? size : 1));
     if (app.sfvText == nullptr) {
         return 0;
@@ -55,12 +59,6 @@ DWORD ReadWholeFile(HANDLE file) {
     }
     return app.transferCount;
 }
-
-struct ParseState {
-    FillBatch batch;
-    bool superseded;
-    int Inserted() const { return batch.first + batch.count; }
-};
 
 // Copies a name or checksum text as terminated text. A NUL byte inside it
 // would cut it short, so that "a.txt<NUL>x" named the file a.txt; it is shown
@@ -73,67 +71,45 @@ void CopyTerminated(char* out, std::size_t capacity, std::string_view text) {
     out[n] = '\0';
 }
 
-void ListParsedEntry(ParseState& state, const zavrik::SfvEntry& entry) {
-    if (state.superseded) {
+void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
+    if (work.superseded) {
         return;
     }
-    FillBatch& batch = state.batch;
+    FillBatch& batch = work.batch;
     char* name = batch.names[batch.count];
     CopyTerminated(name, sizeof batch.names[0], entry.name);
     CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], entry.crcText);
     ++batch.count;
     app.totalBytes += SizeOfListedFile(name);
     if (batch.count == kFillBatchSize && !FillAppend(batch)) {
-        state.superseded = true;
+        work.superseded = true;
     }
 }
 
-void EndAcceptedLoad(int inserted) {
-    app.entryCount = inserted;
-    SendEnableControl(app.checkButton, TRUE);
-    SendEnableControl(app.makeButton, TRUE);
-    EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_BYCOMMAND | MF_ENABLED);
-    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_BYCOMMAND | MF_ENABLED);
-    SetStatusText(kStatusActivityPart, "Idle");
-}
-
-void EndRefusedLoad() {
-    ListDeleteAll();
-    MessageBoxA(nullptr, "Invalid SFV Format!", "Error", MB_OK);
-    SetStatusText(kStatusActivityPart, "Idle");
-}
-
-void RunLoad(LoadJob& job) {
-    HoldPainting(true);
-    ListDeleteAll();
-    ListSetTextColor(kListBlue);
-    SetStatusText(kStatusActivityPart, "Listing Files...");
-    const DWORD length = ReadWholeFile(job.file);
-    CloseHandle(job.file);
-    app.totalBytes = 0;
-    auto* state =
-        static_cast<ParseState*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(ParseState)));
-    if (state == nullptr) {
-        return; // no room for even one batch: the load ends as if superseded
-    }
-    state->batch.generation = job.generation;
-    state->batch.withListedCrc = true;
+void ParseIntoList(LoadWork& work, DWORD length) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(app.sfvText);
     const auto verdict =
-        zavrik::ParseSfvText({bytes, bytes ? length : 0}, [state](const zavrik::SfvEntry& entry) {
-            ListParsedEntry(*state, entry);
+        zavrik::ParseSfvText({bytes, bytes ? length : 0}, [&work](const zavrik::SfvEntry& entry) {
+            ListParsedEntry(work, entry);
         });
-    const int inserted = state->Inserted();
-    const bool current = !state->superseded && FillAppend(state->batch);
-    GlobalFree(state);
-    HoldPainting(false);
-    if (current) {
-        if (verdict == zavrik::SfvVerdict::Accepted) {
-            EndAcceptedLoad(inserted);
-        } else {
-            EndRefusedLoad();
-        }
+    work.inserted = work.batch.first + work.batch.count;
+    if (!work.superseded) {
+        FillAppend(work.batch);
     }
+    work.verdict =
+        verdict == zavrik::SfvVerdict::Accepted ? LoadVerdict::Accepted : LoadVerdict::Refused;
+}
+
+void RunLoad(Job& job, LoadWork& work) {
+    work.batch.job = &job;
+    work.batch.withListedCrc = true;
+    app.fileSize = SizeOfOpenFile(work.file);
+    if (app.fileSize >= kTooLargeToLoad) {
+        work.verdict = LoadVerdict::TooLarge;
+        return;
+    }
+    const DWORD length = ReadWholeFile(work.file);
+    ParseIntoList(work, length);
     if (app.sfvText != nullptr) {
         GlobalFree(app.sfvText);
         app.sfvText = nullptr;
@@ -143,45 +119,74 @@ void RunLoad(LoadJob& job) {
 } // namespace
 
 void StartSfvLoad(HWND window) {
+    if (RunInProgress()) {
+        return; // the path box is off while a run is in progress
+    }
     // Only the first 254 characters would be read, and they could name
-    // another file: a longer text opens nothing and leaves sfvPath alone.
+    // another file: a longer text opens nothing.
     if (GetWindowTextLengthA(GetDlgItem(window, IDC_SFVPATH)) > kMaxPathBoxText) {
         return;
     }
-    GetDlgItemTextA(window, IDC_SFVPATH, app.sfvPath, kMaxPathBoxText + 1);
-    HANDLE file = CreateFileA(app.sfvPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    char path[sizeof app.sfvPath];
+    GetDlgItemTextA(window, IDC_SFVPATH, path, kMaxPathBoxText + 1);
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
-    auto* job = static_cast<LoadJob*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadJob)));
+    auto* work = static_cast<LoadWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadWork)));
+    Job* job = work != nullptr ? NewJob(JobKind::Load, LoadSfvThread, work) : nullptr;
     if (job == nullptr) {
         CloseHandle(file);
+        if (work != nullptr) {
+            GlobalFree(work);
+        }
         return;
     }
+    work->file = file;
     app.sfvFile = file;
-    job->file = file;
-    job->generation = BeginListFill();
-    job->turn = TakeListTurn();
-    HANDLE thread = CreateThread(nullptr, 0, LoadSfvThread, job, 0, &app.threadId);
-    if (thread == nullptr) {
-        EndListTurn(job->turn);
-        CloseHandle(file);
-        GlobalFree(job);
-        return;
+    // The list on screen comes from this file from now on: a check resolves its names here.
+    std::memcpy(app.sfvPath, path, sizeof path);
+    AcceptJob(job);
+}
+
+void OnLoadBegins(Job&) {
+    HoldPainting(true);
+    ListDeleteAll();
+    ListSetTextColor(kListBlue);
+    SetStatusText(kStatusActivityPart, "Listing Files...");
+    app.totalBytes = 0;
+}
+
+void OnLoadEnds(Job& job) {
+    auto& work = *static_cast<LoadWork*>(job.work);
+    switch (work.verdict) {
+    case LoadVerdict::Accepted:
+        app.entryCount = work.inserted;
+        ShowAvailability(zavrik::UiEvent::SfvListed);
+        break;
+    case LoadVerdict::Refused:
+        ListDeleteAll();
+        work.boxText = "Invalid SFV Format!";
+        break;
+    case LoadVerdict::TooLarge: work.boxText = "The SFV file is too large to load."; break;
     }
-    CloseHandle(thread);
+    HoldPainting(false); // last: the list is complete and its commands are set
 }
 
 DWORD WINAPI LoadSfvThread(LPVOID parameter) {
-    auto* job = static_cast<LoadJob*>(parameter);
-    WaitForListTurn(job->turn);
-    if (IsCurrentFill(job->generation)) {
-        RunLoad(*job);
-    } else {
-        CloseHandle(job->file); // superseded before it began
+    auto* job = static_cast<Job*>(parameter);
+    auto* work = static_cast<LoadWork*>(job->work);
+    if (job->aborted == 0) {
+        RunLoad(*job, *work);
     }
-    EndListTurn(job->turn);
-    GlobalFree(job);
+    CloseHandle(work->file);
+    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    // The box is the worker's and has no owner: it holds back no later work.
+    if (work->boxText != nullptr) {
+        MessageBoxA(nullptr, work->boxText, "Error", MB_OK);
+    }
+    GlobalFree(work);
+    WorkerReturns();
     return 0;
 }

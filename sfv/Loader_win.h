@@ -4,10 +4,17 @@
 
 #include <windows.h>
 
+struct Job;
+
 // The longest path the path box's text may hold for a load.
 inline constexpr int kMaxPathBoxText = 254;
 
-// Reads the path box into sfvPath; when the path opens, starts LoadSfvThread.
+// Interface thread: when the path box's text opens a file, that path becomes
+// sfvPath and a load job is accepted; a text that opens nothing changes nothing.
 void StartSfvLoad(HWND window);
+
+// Interface thread: the load's window work at its turn, and its results.
+void OnLoadBegins(Job& job);
+void OnLoadEnds(Job& job);
 
 DWORD WINAPI LoadSfvThread(LPVOID job);

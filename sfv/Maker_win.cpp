@@ -2,7 +2,6 @@
 
 #include "app/AppState_win.h"
 #include "app/PaintThrottle_win.h"
-#include "app/Clock_win.h"
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
 #include "crc/FileCrc_win.h"
@@ -23,32 +22,45 @@ const char kMissingFilesWarning[] = "Could not find at least 1 of the files...\n
 // Stands in a summary field that has no source, so it cannot pass for a figure.
 const char kUnknownField[] = "?";
 
-// The system's error code of the first write that failed, 0 while all went
-// through. After a failure nothing more is written: the file on disk would
-// no longer hold the lines in their order.
-DWORD writeError = 0;
+} // namespace
 
-void WriteText(const char* text, std::size_t length) {
-    if (writeError != 0) {
+// What one make run owns; the worker frees it.
+struct MakeWork {
+    char path[sizeof AppState::sfvPath]; // the SFV file to write
+    WORD nameOffset;                     // where its name begins in path
+    bool summary;                        // Include Summary, as the run began
+    // The system's error code of a failed create or of the first write that
+    // failed, 0 while all went through. After a failed write nothing more is
+    // written: the file on disk would no longer hold the lines in their order.
+    DWORD error;
+    bool createFailed;
+    char boxText[400]; // what the run's end tells the user, if anything
+};
+
+namespace {
+
+void WriteText(MakeWork& work, const char* text, std::size_t length) {
+    if (work.error != 0) {
         return;
     }
     app.transferCount = 0;
     if (!WriteFile(app.outputFile, text, static_cast<DWORD>(length), &app.transferCount, nullptr)) {
-        writeError = GetLastError() != NO_ERROR ? GetLastError() : ERROR_WRITE_FAULT;
+        work.error = GetLastError() != NO_ERROR ? GetLastError() : ERROR_WRITE_FAULT;
     } else if (app.transferCount != length) {
-        writeError = ERROR_DISK_FULL; // a short write: the medium is full
+        work.error = ERROR_DISK_FULL; // a short write: the medium is full
     }
 }
 
-// Tells the user that the SFV file is incomplete, with the system's reason.
-void ShowWriteFailure() {
+// The box text for a failed create or write, with the system's reason.
+void FormatFailure(MakeWork& work) {
     char reason[200] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, writeError,
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, work.error,
                    0, reason, sizeof reason, nullptr);
-    std::snprintf(app.lineText, sizeof app.lineText,
-                  "Could not write the SFV file; it holds only the lines written before.\n\n%s",
+    std::snprintf(work.boxText, sizeof work.boxText, "%s\n\n%s",
+                  work.createFailed
+                      ? "Could not create the SFV file."
+                      : "Could not write the SFV file; it holds only the lines written before.",
                   reason);
-    MessageBoxA(nullptr, app.lineText, "Error", MB_ICONWARNING);
 }
 
 // Copies a locale text of any length into a 20-byte field, cut to 19 characters.
@@ -93,116 +105,169 @@ std::size_t FormatKnownSummaryLine(HANDLE file) {
 
 // A folder or a read-only file is never replaced. The system refuses both
 // itself, except that Wine run as root would truncate a read-only file.
-bool OutputPathRefused() {
-    const DWORD attributes = GetFileAttributesA(app.sfvPath);
+bool OutputPathRefused(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
-bool CreateOutputFile() {
-    if (OutputPathRefused()) {
+bool CreateOutputFile(MakeWork& work) {
+    if (OutputPathRefused(work.path)) {
+        work.error = ERROR_ACCESS_DENIED;
         return false;
     }
-    app.outputFile =
-        CreateFileA(app.sfvPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    app.outputFile = CreateFileA(work.path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (app.outputFile == INVALID_HANDLE_VALUE) {
+        work.error = GetLastError() != NO_ERROR ? GetLastError() : ERROR_ACCESS_DENIED;
         app.outputFile = nullptr;
         return false;
     }
     return true;
 }
 
-void WriteHeader() {
+void WriteHeader(MakeWork& work) {
     GetLocalTime(&app.systemTime);
     FormatTimeAndDate();
     const std::size_t length =
         zavrik::FormatSfvHeader(app.headerText, sizeof app.headerText, app.dateText, app.timeText);
-    WriteText(app.headerText, length);
+    WriteText(work, app.headerText, length);
 }
 
-// Writes one entry line; false when the run has been aborted meanwhile, or the
-// entry is no longer listed (its name would be the previous entry's).
-bool MakeEntry(int index) {
-    if (!ListGetName(index)) {
-        return false;
+bool ReadEntryName(int index) {
+    return SendMessageA(app.mainWindow, UM_ENTRYNAME, index, 0) != 0;
+}
+
+// One comment line per entry with the file's size and creation time; the
+// lines stop at the first failed write.
+void WriteSummaryLines(MakeWork& work) {
+    for (int index = 0; index < app.entryCount && work.error == 0; ++index) {
+        if (!ReadEntryName(index)) {
+            return; // the list is shorter than recorded: no line under a stale name
+        }
+        app.summaryFile =
+            CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::size_t length = 0;
+        if (app.summaryFile == INVALID_HANDLE_VALUE) {
+            length = FormatUnknownSummaryLine(app.itemName);
+        } else {
+            length = FormatKnownSummaryLine(app.summaryFile);
+            CloseHandle(app.summaryFile);
+        }
+        app.summaryFile = nullptr;
+        WriteText(work, app.lineText, length);
     }
-    std::snprintf(app.statusText, sizeof app.statusText, "Calculating file %s...", app.itemName);
-    ShowRunStatus(app.statusText);
+}
+
+// Writes one entry line; false when the run has been aborted meanwhile, a
+// write has failed, or the entry is no longer listed (its name would be the
+// previous entry's). Two round trips to the interface thread, as a check's.
+bool MakeEntry(MakeWork& work, int index) {
+    if (work.error != 0 || SendMessageA(app.mainWindow, UM_MAKEBEGIN, index, 0) == 0) {
+        return false; // after a failed write, no file is read in vain
+    }
     const uint32_t crc = ComputeFileCrc();
-    if (app.runActive == 0 || writeError != 0) {
+    if (app.runActive == 0) {
         return false;
     }
     zavrik::FormatCrcText(app.actualCrc, crc);
     const std::size_t length =
         zavrik::FormatEntryLine(app.lineText, sizeof app.lineText, app.itemName, crc);
-    WriteText(app.lineText, length);
-    if (writeError != 0) {
+    WriteText(work, app.lineText, length);
+    if (work.error != 0) {
         return false; // the line is not in the file: the entry is not done
     }
-    ListSetText(index, kColumnListedCrc, " ");
-    ListSetText(index, kColumnActualCrc, app.actualCrc);
-    ListSetText(index, kColumnStatus, "done");
-    ShowEntry(index);
+    SendMessageA(app.mainWindow, UM_MAKEEND, index, 0);
     return true;
 }
 
-void EndMakeRun() {
-    HoldPainting(false);
-    CloseHandle(app.outputFile);
-    app.outputFile = nullptr;
-    FreeCrcTable();
-    SetControlsIdle(1);
-    SetStatusText(kStatusActivityPart, "Idle");
-    app.runActive = 0;
-}
-
-// The output file could not be created: nothing is built, timed or written.
-void EndMakeRunShort() {
-    SetControlsIdle(1);
-    SetStatusText(kStatusActivityPart, "Idle");
-    app.runActive = 0;
-}
-
-// Runs the make; true when the run ended with a listed file missing.
-bool RunMake() {
-    SetControlsIdle(0);
-    writeError = 0;
-    if (!CreateOutputFile()) {
-        EndMakeRunShort();
-        return false;
+void RunMake(MakeWork& work) {
+    if (!CreateOutputFile(work)) {
+        work.createFailed = true;
+        return; // the short end: nothing is built, timed or written
     }
-    SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
-    SetStatusText(kStatusActivityPart, "Building CRC Table...");
+    SendMessageA(app.mainWindow, UM_MAKESTARTS, 0, 0);
     BuildCrcTable();
-    WriteHeader();
-    if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-        WriteSummaryLines();
+    WriteHeader(work);
+    if (work.summary) {
+        WriteSummaryLines(work);
     }
-    StartRunClock();
-    HoldPainting(true);
+    SendMessageA(app.mainWindow, UM_STARTCLOCK, 0, 0);
     app.overallBytesDone = 0;
     app.fileMissing = 0;
     for (int index = 0; index < app.entryCount; ++index) {
-        if (!MakeEntry(index)) {
+        if (!MakeEntry(work, index)) {
             break;
         }
     }
-    EndMakeRun();
-    return app.fileMissing == 1;
+    CloseHandle(app.outputFile);
+    app.outputFile = nullptr;
+    FreeCrcTable();
 }
 
 } // namespace
 
-bool AskForOutputPath(HWND owner) {
+MakeWork* NewMakeWork(const char* path, WORD nameOffset) {
+    auto* work = static_cast<MakeWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(MakeWork)));
+    if (work != nullptr) {
+        std::snprintf(work->path, sizeof work->path, "%s", path);
+        work->nameOffset = nameOffset;
+    }
+    return work;
+}
+
+MakeWork* AskForOutputPath(HWND owner) {
     PrepareSfvPathDialog(owner, OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
     app.openFileName.lpstrDefExt = "sfv"; // stays for the dialogs shown later
     if (!GetSaveFileNameA(&app.openFileName)) {
-        return false;
+        return nullptr;
     }
+    return NewMakeWork(app.sfvPath, app.openFileName.nFileOffset);
+}
+
+void OnMakeBegins(Job& job) {
+    auto& work = *static_cast<MakeWork*>(job.work);
     // Listed names are opened relative to the folder the SFV file is saved in.
-    ChangeToDialogFolder(app.sfvPath, app.openFileName.nFileOffset);
-    return true;
+    ChangeToDialogFolder(work.path, work.nameOffset);
+    app.entryCount = ListCount(); // the list as it stands now, after any fill before the run
+    work.summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    app.runActive = 1;
+}
+
+void OnMakeEnds(Job&) {
+    app.runActive = 0; // first: a Check pressed from here on starts a run; the clock stops
+    HoldPainting(false);
+    ShowAvailability(zavrik::UiEvent::RunEnds);
+    SetStatusText(kStatusActivityPart, "Idle");
+}
+
+LRESULT OnMakeStarts() {
+    SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
+    SetStatusText(kStatusActivityPart, "Building CRC Table...");
+    return 0;
+}
+
+LRESULT OnEntryName(WPARAM index) {
+    return ListGetName(static_cast<int>(index));
+}
+
+LRESULT OnMakeEntryBegin(WPARAM index) {
+    if (!ListGetName(static_cast<int>(index))) {
+        return 0;
+    }
+    std::snprintf(app.statusText, sizeof app.statusText, "Calculating file %s...", app.itemName);
+    ShowRunStatus(app.statusText);
+    return 1;
+}
+
+LRESULT OnMakeEntryEnd(WPARAM index) {
+    const int row = static_cast<int>(index);
+    ListSetText(row, kColumnListedCrc, " ");
+    ListSetText(row, kColumnActualCrc, app.actualCrc);
+    ListSetText(row, kColumnStatus, "done");
+    ShowEntry(row);
+    return 0;
 }
 
 void FormatTimeAndDate() {
@@ -220,36 +285,23 @@ void FormatTimeAndDate() {
     CopyCut(app.dateText, text);
 }
 
-void WriteSummaryLines() {
-    for (int index = 0; index < app.entryCount; ++index) {
-        if (!ListGetName(index)) {
-            return; // the list is shorter than recorded: no line under a stale name
+DWORD WINAPI MakeSfvThread(LPVOID parameter) {
+    auto* job = static_cast<Job*>(parameter);
+    auto* work = static_cast<MakeWork*>(job->work);
+    if (job->aborted == 0) {
+        RunMake(*work);
+        if (work->error != 0) {
+            FormatFailure(*work);
+        } else if (app.fileMissing == 1) {
+            std::snprintf(work->boxText, sizeof work->boxText, "%s", kMissingFilesWarning);
         }
-        app.summaryFile =
-            CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
-        std::size_t length = 0;
-        if (app.summaryFile == INVALID_HANDLE_VALUE) {
-            length = FormatUnknownSummaryLine(app.itemName);
-        } else {
-            length = FormatKnownSummaryLine(app.summaryFile);
-            CloseHandle(app.summaryFile);
-        }
-        app.summaryFile = nullptr;
-        WriteText(app.lineText, length);
     }
-}
-
-DWORD WINAPI MakeSfvThread(LPVOID turn) {
-    const LONG myTurn = static_cast<LONG>(reinterpret_cast<INT_PTR>(turn));
-    WaitForListTurn(myTurn); // a fill started before this run ends first
-    app.entryCount = ListCount();
-    const bool filesMissing = RunMake();
-    EndListTurn(myTurn); // a load may start while the warning waits for the user
-    if (writeError != 0) {
-        ShowWriteFailure();
-    } else if (filesMissing) {
-        MessageBoxA(nullptr, kMissingFilesWarning, "Error", MB_ICONWARNING);
+    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    // The box is the worker's and has no owner; the controls are idle by now.
+    if (work->boxText[0] != '\0') {
+        MessageBoxA(nullptr, work->boxText, "Error", MB_ICONWARNING);
     }
+    GlobalFree(work);
+    WorkerReturns();
     return 0;
 }

@@ -3,13 +3,30 @@
 
 #include <windows.h>
 
-// Shows the save dialog for the SFV file to write; true when a path was chosen.
-bool AskForOutputPath(HWND owner);
+struct Job;
+struct MakeWork;
 
-DWORD WINAPI MakeSfvThread(LPVOID);
+// Interface thread: shows the save dialog for the SFV file to write; the make
+// run's record when a path was chosen, nullptr when the dialog was cancelled.
+MakeWork* AskForOutputPath(HWND owner);
+// A make run's record for the SFV file path; the folder before nameOffset
+// becomes current when the run begins (0: the current folder stays).
+MakeWork* NewMakeWork(const char* path, WORD nameOffset);
 
-// One comment line per entry with the file's size and creation time.
-void WriteSummaryLines();
+// Interface thread: the run's window work at its turn, and at its end.
+void OnMakeBegins(Job& job);
+void OnMakeEnds(Job& job);
+
+// Interface thread: the handlers of the make run's messages. UM_MAKESTARTS:
+// the output is open; UM_ENTRYNAME: an entry's name into itemName for its
+// summary line; UM_MAKEBEGIN and UM_MAKEEND: the list work before and after
+// one entry's checksum.
+LRESULT OnMakeStarts();
+LRESULT OnEntryName(WPARAM index);
+LRESULT OnMakeEntryBegin(WPARAM index);
+LRESULT OnMakeEntryEnd(WPARAM index);
+
+DWORD WINAPI MakeSfvThread(LPVOID job);
 
 // systemTime into timeText and dateText, at most 19 characters each.
 void FormatTimeAndDate();

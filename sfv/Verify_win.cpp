@@ -9,45 +9,24 @@
 #include "sfv/CrcMatch.h"
 #include "sfv/FileList_win.h"
 #include "sfv/SfvFormat.h"
+#include "sfv/SfvPath.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-void StartCheckRun() {
-    StartRunClock();
-    SetControlsIdle(0);
-    HoldPainting(true);
-    ListRedrawAll();
-    SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
-    SetStatusText(kStatusActivityPart, "Building CRC Table...");
-    BuildCrcTable();
-    ListSetTextColor(kListBlue);
-    app.goodCount = 0;
-    app.badCount = 0;
-    app.lostCount = 0;
-    ChangeToSfvFolder(app.sfvPath);
-    app.overallBytesDone = 0;
-    app.itemInfo.stateMask = LVIS_SELECTED;
-}
-
-void MarkFailed(int32_t& tally) {
-    ListSetTextColor(kListRed);
-    ListRedrawAll();
-    ++tally;
-}
-
+// Decides the entry's status word and counts it.
 const char* JudgeEntry() {
     if (app.fileMissing == 1) {
-        MarkFailed(app.lostCount);
+        ++app.lostCount;
         return "lost";
     }
     if (zavrik::CrcTextMatches(app.listedCrc, app.actualCrc)) {
         ++app.goodCount;
         return "good";
     }
-    MarkFailed(app.badCount);
+    ++app.badCount;
     return "bad!";
 }
 
@@ -58,19 +37,6 @@ void ShowCheckSummary() {
     MessageBoxA(app.mainWindow, app.lineText, "Summary", MB_OK | MB_ICONINFORMATION);
 }
 
-void EndCheckRun() {
-    app.runActive = 0;
-    HoldPainting(false); // the summary shows over the finished list
-    if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-        ShowCheckSummary();
-    }
-    SetControlsIdle(1);
-    SetStatusText(kStatusActivityPart, "Idle");
-    FreeCrcTable();
-}
-
-// Checks the entries; returns when the count is done, an entry is missing or
-// the run is aborted.
 // What the interface thread found for an entry before its checksum.
 enum EntryStart : LRESULT { kEntryMissing = 0, kEntryToCheck = 1, kEntrySkipped = 2 };
 
@@ -105,6 +71,34 @@ void CheckEntries() {
 
 } // namespace
 
+void OnCheckBegins(Job&) {
+    StartRunClock();
+    HoldPainting(true);
+    ListRedrawAll();
+    SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
+    SetStatusText(kStatusActivityPart, "Building CRC Table...");
+    ListSetTextColor(kListBlue);
+    app.goodCount = 0;
+    app.badCount = 0;
+    app.lostCount = 0;
+    ChangeToSfvFolder(app.sfvPath);
+    app.overallBytesDone = 0;
+    app.itemInfo.stateMask = LVIS_SELECTED;
+    app.runActive = 1;
+    if (app.checkAll == 1) {
+        app.checkCount = app.entryCount; // as the load before this run recorded it
+    }
+}
+
+void OnCheckEnds(Job&) {
+    app.runActive = 0;
+    HoldPainting(false); // the summary shows over the finished list
+    if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        ShowCheckSummary();
+    }
+    ShowAvailability(zavrik::UiEvent::RunEnds);
+}
+
 LRESULT OnCheckEntryBegin(WPARAM index) {
     if (!ListGetNameAndState(static_cast<int>(index))) {
         return kEntryMissing;
@@ -117,35 +111,35 @@ LRESULT OnCheckEntryBegin(WPARAM index) {
     return ListGetListedCrc(static_cast<int>(index)) ? kEntryToCheck : kEntryMissing;
 }
 
-LRESULT OnCheckEntryEnd(WPARAM index, LPARAM status) {
+LRESULT OnCheckEntryEnd(WPARAM index, LPARAM statusWord) {
+    const char* status = reinterpret_cast<const char*>(statusWord);
     ListSetText(static_cast<int>(index), kColumnActualCrc, app.actualCrc);
-    ListSetText(static_cast<int>(index), kColumnStatus, reinterpret_cast<const char*>(status));
+    if (std::strcmp(status, "good") != 0) {
+        // One failure turns the whole list red.
+        ListSetTextColor(kListRed);
+        ListRedrawAll();
+    }
+    ListSetText(static_cast<int>(index), kColumnStatus, status);
     ShowEntry(static_cast<int>(index));
     return 0;
 }
 
 void ChangeToSfvFolder(const char* path) {
-    const std::size_t length = std::strlen(path);
-    for (std::size_t k = length; k-- > 1;) {
-        if (path[k] == '\\') {
-            const std::size_t n = k < sizeof app.itemName ? k : sizeof app.itemName - 1;
-            std::memcpy(app.itemName, path, n);
-            app.itemName[n] = '\0';
-            SetCurrentDirectoryA(app.itemName);
-            return;
-        }
+    char folder[sizeof app.itemName];
+    if (zavrik::FolderOfPath(path, folder, sizeof folder)) {
+        std::memcpy(app.itemName, folder, sizeof folder);
+        SetCurrentDirectoryA(app.itemName);
     }
 }
 
-DWORD WINAPI CheckThread(LPVOID turn) {
-    const LONG myTurn = static_cast<LONG>(reinterpret_cast<INT_PTR>(turn));
-    WaitForListTurn(myTurn); // a load started before this run ends first
-    if (app.checkAll == 1) {
-        app.checkCount = app.entryCount; // as the load that just ended recorded it
+DWORD WINAPI CheckThread(LPVOID parameter) {
+    auto* job = static_cast<Job*>(parameter);
+    if (job->aborted == 0) {
+        BuildCrcTable();
+        CheckEntries();
+        FreeCrcTable();
     }
-    StartCheckRun();
-    CheckEntries();
-    EndCheckRun();
-    EndListTurn(myTurn);
+    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    WorkerReturns();
     return 0;
 }

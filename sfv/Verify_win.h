@@ -4,12 +4,18 @@
 
 #include <windows.h>
 
-DWORD WINAPI CheckThread(LPVOID);
+struct Job;
+
+DWORD WINAPI CheckThread(LPVOID job);
+
+// Interface thread: the run's window work at its turn, and at its end.
+void OnCheckBegins(Job& job);
+void OnCheckEnds(Job& job);
 
 // Interface thread: the list work before one entry's checksum (UM_CHECKBEGIN)
 // and after it (UM_CHECKEND, lParam the status word).
 LRESULT OnCheckEntryBegin(WPARAM index);
 LRESULT OnCheckEntryEnd(WPARAM index, LPARAM status);
 
-// Makes the folder part of path (the text before its last backslash) current.
+// Makes the folder of path current (see FolderOfPath); a path without one changes nothing.
 void ChangeToSfvFolder(const char* path);

@@ -46,6 +46,14 @@ TEST(Journey, QuotedArgumentWithBlanksLoadsAndExitEndsWithCodeZero) {
     EXPECT_EQ(0, program.Exit());
 }
 
+TEST(Journey, CloseBoxEndsWithCodeZeroAsExitDoes) {
+    RemoteProgram program("");
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+    // What a click on the title bar's close box sends.
+    PostMessageA(program.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(0, program.WaitForExit());
+}
+
 TEST(Journey, CheckFromTheCommandLineShowsTheSummaryAndMarksTheList) {
     Folder folder("zavrik-e2e-check");
     folder.Write("good.txt", "123456789");

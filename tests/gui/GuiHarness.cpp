@@ -2,6 +2,8 @@
 
 #include "app/AppMain_win.h"
 #include "app/AppState_win.h"
+#include "app/RunControl_win.h"
+#include "sfv/Maker_win.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +37,26 @@ void PumpFor(DWORD ms) {
     PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
 }
 
+bool JobsDone() {
+    return !JobsInProgress() && LiveWorkers() == 0;
+}
+
+bool StartMakeRun(const std::string& path) {
+    std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", path.c_str());
+    MakeWork* work = NewMakeWork(path.c_str(), 0);
+    Job* job = work != nullptr ? NewJob(JobKind::Make, MakeSfvThread, work) : nullptr;
+    if (job == nullptr) {
+        GlobalFree(work);
+        return false;
+    }
+    AcceptJob(job);
+    return true;
+}
+
+void SendEnableControl(HWND control, BOOL enable) {
+    SendMessageA(app.mainWindow, UM_ENABLECONTROL, reinterpret_cast<WPARAM>(control), enable);
+}
+
 HWND OpenMainWindow(const char* commandLine) {
     ResetAppState();
     static char line[1024];
@@ -46,8 +68,8 @@ HWND OpenMainWindow(const char* commandLine) {
 
 void CloseMainWindow() {
     if (app.mainWindow != nullptr && IsWindow(app.mainWindow)) {
-        // Let any worker finish before the window goes away.
-        PumpUntil([] { return app.runActive == 0; }, 30000);
+        // Let every job end before the window goes away.
+        PumpUntil(JobsDone, 30000);
         DestroyWindow(app.mainWindow);
     }
     PumpFor(0);
@@ -121,6 +143,44 @@ std::string Describe(const zavrik::ControlStates& states) {
     return out;
 }
 
+// ---- Hooks
+
+namespace {
+const char kHookProperty[] = "zavrik-test-hook";
+}
+
+WindowHook::WindowHook(HWND window, Action act) : window_(window), action_(std::move(act)) {
+    SetPropA(window_, kHookProperty, this);
+    original_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+}
+
+WindowHook::~WindowHook() {
+    if (IsWindow(window_)) {
+        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+        RemovePropA(window_, kHookProperty);
+    }
+}
+
+LRESULT CALLBACK WindowHook::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<WindowHook*>(GetPropA(window, kHookProperty));
+    const LRESULT result = CallWindowProcA(self->original_, window, message, wParam, lParam);
+    if (self->action_) {
+        Action act = self->action_; // the action may not be cleared while it runs
+        if (act(message, wParam, lParam)) {
+            self->action_ = nullptr;
+        }
+    }
+    return result;
+}
+
+ListHook::ListHook(Action act)
+    : hook_(app.fileList, [act = std::move(act)](UINT message, WPARAM, LPARAM lParam) {
+          const bool itemMessage =
+              message == LVM_GETITEMA || message == LVM_SETITEMA || message == LVM_INSERTITEMA;
+          return itemMessage && act(message, *reinterpret_cast<const LVITEMA*>(lParam));
+      }) {}
+
 // ---- DialogWatcher
 
 DialogWatcher::DialogWatcher() {
@@ -150,6 +210,11 @@ std::vector<SeenDialog> DialogWatcher::Seen() {
 
 bool DialogWatcher::WaitForDialogs(std::size_t n, DWORD timeoutMs) {
     return PumpUntil([&] { return Seen().size() >= n; }, timeoutMs);
+}
+
+void DialogWatcher::Close(const SeenDialog& box) {
+    PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box.window, IDOK)));
 }
 
 DWORD WINAPI DialogWatcher::ThreadMain(LPVOID self) {
@@ -212,6 +277,7 @@ void DialogWatcher::Watch() {
 
 void DialogWatcher::Handle(HWND dialog) {
     SeenDialog seen;
+    seen.window = dialog;
     seen.caption = WindowText(dialog);
     seen.hasOwner = GetWindow(dialog, GW_OWNER) != nullptr;
     HWND edit = FileNameEdit(dialog);
@@ -237,6 +303,9 @@ void DialogWatcher::Handle(HWND dialog) {
     seen_.push_back(seen);
     LeaveCriticalSection(&lock_);
 
+    if (answer.kind == Answer::Leave) {
+        return;
+    }
     if (answer.kind == Answer::Files && edit != nullptr) {
         PickFiles(dialog, edit, answer);
     } else if (answer.kind == Answer::FileName && edit != nullptr) {
@@ -328,51 +397,4 @@ void PutOnClipboard(const char* text) {
     GlobalUnlock(block);
     SetClipboardData(CF_TEXT, block);
     CloseClipboard();
-}
-
-// ---- Files
-
-std::string WriteTestFile(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return path;
-}
-
-std::string ReadTestFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "";
-    }
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
-
-std::string MakeTestFolder(const char* name) {
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
-    char folder[MAX_PATH];
-    std::snprintf(folder, sizeof folder, "%szavrik-%lu-%s", temp, GetCurrentProcessId(), name);
-    CreateDirectoryA(folder, nullptr);
-    // Process ids come round again: empty what an earlier run left here.
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((std::string(folder) + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                const std::string file = std::string(folder) + "\\" + found.cFileName;
-                SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(file.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    return folder;
 }

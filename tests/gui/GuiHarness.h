@@ -4,17 +4,27 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Availability.h"
+#include "tests/TestFiles.h"
 
 // Pumps this thread's messages until done() holds or timeoutMs passes.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000);
 // Pumps for a fixed time, for waits whose end shows as nothing happening.
 void PumpFor(DWORD ms);
+
+// No job in progress and no worker left, on the interface thread.
+bool JobsDone();
+// What the Make command does once its save dialog has returned path; the
+// current folder stays. False when the run's worker could not be made.
+bool StartMakeRun(const std::string& path);
+// Enables or disables a control as UM_ENABLECONTROL does.
+void SendEnableControl(HWND control, BOOL enable);
 
 // Creates the main window as the program does, with this command line.
 HWND OpenMainWindow(const char* commandLine = "zavrik.exe");
@@ -29,6 +39,35 @@ bool MenuItemEnabled(UINT id);
 zavrik::ControlStates ReadControlStates();
 std::string Describe(const zavrik::ControlStates& states);
 
+// Lets a test act on the interface thread right after a window has carried
+// out a message, as a user pressing a button at that instant would. One hook
+// per window at a time.
+class WindowHook {
+  public:
+    // Returns true once it has acted; it is then not called again.
+    using Action = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)>;
+    WindowHook(HWND window, Action act);
+    ~WindowHook();
+    WindowHook(const WindowHook&) = delete;
+    WindowHook& operator=(const WindowHook&) = delete;
+
+  private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND window_;
+    WNDPROC original_;
+    Action action_;
+};
+
+// The same on the file list, for the item requests a fill or a run makes.
+class ListHook {
+  public:
+    using Action = std::function<bool(UINT message, const LVITEMA& item)>;
+    explicit ListHook(Action act);
+
+  private:
+    WindowHook hook_;
+};
+
 // A dialog the watcher found, with what it read before answering.
 struct SeenDialog {
     std::string caption;
@@ -36,15 +75,17 @@ struct SeenDialog {
     bool fileDialog = false;
     bool hasOwner = false;
     HICON icon = nullptr; // the message box's icon, if any
+    HWND window = nullptr;
 };
 
 class DialogWatcher {
   public:
     // How the next dialog is answered; without one queued, boxes get OK and
     // file dialogs Cancel. Yes presses Yes (the save dialog's overwrite
-    // prompt); Files picks names in the folder given as fileName.
+    // prompt); Files picks names in the folder given as fileName; Leave
+    // leaves the box up until the test closes it (Close).
     struct Answer {
-        enum Kind { Ok, Cancel, FileName, Yes, Files } kind = Ok;
+        enum Kind { Ok, Cancel, FileName, Yes, Files, Leave } kind = Ok;
         std::string fileName;
         std::vector<std::string> names;
     };
@@ -55,6 +96,8 @@ class DialogWatcher {
     // Waits (pumping) until n dialogs have been seen in all.
     bool WaitForDialogs(std::size_t n, DWORD timeoutMs = 15000);
     std::vector<SeenDialog> Seen();
+    // Presses OK in a box left up.
+    static void Close(const SeenDialog& box);
 
   private:
     static DWORD WINAPI ThreadMain(LPVOID self);
@@ -75,10 +118,3 @@ std::string ClipboardText();
 std::wstring ClipboardWideText();
 // Puts text on the clipboard as CF_TEXT, replacing whatever it held.
 void PutOnClipboard(const char* text);
-
-// Writes a file with these bytes; returns its Windows path.
-std::string WriteTestFile(const std::string& path, const std::string& bytes);
-// The whole file's bytes; empty when it cannot be read.
-std::string ReadTestFile(const std::string& path);
-// A fresh empty folder for one test, under the system's temporary folder.
-std::string MakeTestFolder(const char* name);

@@ -170,10 +170,7 @@ TEST_F(Hostile, HundredsOfRunsLeaveHandlesAndMemoryFlat) {
     auto checkRun = [&] { Check(); };
     auto makeRun = [&] {
         SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
-        std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s\\made.sfv", folder.c_str());
-        app.runActive = 1;
-        app.entryCount = ListRows();
-        ASSERT_TRUE(StartRunWorker(MakeSfvThread));
+        ASSERT_TRUE(StartMakeRun(folder + "\\made.sfv"));
         WaitForWorker();
         SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
     };
@@ -268,10 +265,7 @@ TEST_F(Hostile, FailedWriteEndsTheMakeRunAndSaysTheFileIsIncomplete) {
     File("x.txt", "x");
     Load(File("set.sfv", gate.name + " 00000000\r\nx.txt 00000000\r\n"));
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
-    std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", output.name.c_str());
-    app.runActive = 1;
-    app.entryCount = ListRows();
-    ASSERT_TRUE(StartRunWorker(MakeSfvThread));
+    ASSERT_TRUE(StartMakeRun(output.name));
     ASSERT_TRUE(gate.WaitUntilReached()); // the header is written; the first entry is in hand
     output.HangUp();                      // the output goes away under the run
     gate.Release();
@@ -287,4 +281,42 @@ TEST_F(Hostile, FailedWriteEndsTheMakeRunAndSaysTheFileIsIncomplete) {
     EXPECT_EQ(0, app.runActive);
     EXPECT_EQ("Check", WindowText(app.checkButton));
     EXPECT_TRUE(IsWindowEnabled(app.pathEdit));
+}
+
+TEST_F(Hostile, FailedHeaderWriteStopsTheMakeRunBeforeAnyFileIsRead) {
+    for (const bool summary : {false, true}) {
+        SCOPED_TRACE(summary ? "with summary lines" : "without summary lines");
+        PipeGate gate(summary ? "header-summary" : "header");
+        OutputPipe output;
+        Load(File("set.sfv", gate.name + " 00000000\r\n"));
+        SendMessageA(app.summaryCheck, BM_SETCHECK, summary ? BST_CHECKED : BST_UNCHECKED, 0);
+        const std::size_t boxes = watcher.Seen().size();
+        {
+            // The output goes away once it is open, before the header is written.
+            WindowHook hangUp(app.statusBar, [&](UINT message, WPARAM part, LPARAM text) {
+                if (message != SB_SETTEXTA || part != 0 ||
+                    std::string(reinterpret_cast<const char*>(text)) != "Building CRC Table...") {
+                    return false;
+                }
+                output.HangUp();
+                return true;
+            });
+            ASSERT_TRUE(StartMakeRun(output.name));
+            // A run that reads the listed file waits at the gate until it is let go.
+            EXPECT_TRUE(PumpUntil(JobsDone, 10000)) << "the run read on after the failed write";
+        }
+        EXPECT_FALSE(gate.Reached()) << "a listed file was opened after the failed write";
+        gate.Release();
+        WaitForWorker();
+        // The gate waits for a second client; be it, so it ends at once.
+        HANDLE client = CreateFileA(gate.name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (client != INVALID_HANDLE_VALUE) {
+            CloseHandle(client);
+        }
+        ASSERT_EQ(boxes + 1, watcher.Seen().size());
+        EXPECT_EQ(0u, watcher.Seen().back().text.rfind("Could not write the SFV file", 0))
+            << watcher.Seen().back().text;
+        EXPECT_EQ((Rows{""}), Column(3));
+    }
 }

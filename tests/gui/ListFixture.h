@@ -8,6 +8,8 @@
 #include "GuiHarness.h"
 #include "app/AppState_win.h"
 #include "app/Availability.h"
+#include "app/RunControl_win.h"
+#include "sfv/Maker_win.h"
 
 #include <cstdio>
 #include <string>
@@ -17,20 +19,10 @@ using zavrik::Apply;
 using zavrik::UiEvent;
 using Rows = std::vector<std::string>;
 
-// Waits, pumping, for the worker the last command started.
+// Waits, pumping, until every job has ended and every worker has returned,
+// boxes a worker shows after its job's end included.
 inline void WaitForWorker() {
-    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, app.threadId);
-    if (thread == nullptr) {
-        return; // already gone
-    }
-    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 60000));
-    CloseHandle(thread);
-}
-
-inline std::string CurrentDirectory() {
-    char path[MAX_PATH] = "";
-    GetCurrentDirectoryA(sizeof path, path);
-    return path;
+    EXPECT_TRUE(PumpUntil([] { return JobsDone(); }, 60000));
 }
 
 inline COLORREF ListTextColour() {
@@ -68,6 +60,8 @@ class PipeGate {
     bool WaitUntilReached() {
         return PumpUntil([&] { return WaitForSingleObject(connected_, 0) == WAIT_OBJECT_0; });
     }
+    // Whether a run has opened the file, without waiting.
+    bool Reached() const { return WaitForSingleObject(connected_, 0) == WAIT_OBJECT_0; }
     void Release() { SetEvent(release_); }
     std::string name;
 

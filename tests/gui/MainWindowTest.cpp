@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiHarness.h"
+#include "ListFixture.h"
 #include "app/AppState_win.h"
 #include "app/Availability.h"
 #include "app/Clock_win.h"
@@ -44,18 +45,6 @@ class MainWindow : public ::testing::Test {
 
     DialogWatcher watcher;
 };
-
-DWORD WINAPI RunBody(LPVOID body) {
-    reinterpret_cast<void (*)()>(body)();
-    return 0;
-}
-
-// Runs body on a worker thread, as the runs do, pumping until it is done.
-[[maybe_unused]] void RunOnWorker(void (*body)()) {
-    HANDLE thread = CreateThread(nullptr, 0, RunBody, reinterpret_cast<LPVOID>(body), 0, nullptr);
-    PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
-    CloseHandle(thread);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -201,6 +190,7 @@ TEST_F(MainWindow, ClearListEmptiesTheListAndDisablesCheckAndMake) {
     SendEnableControl(app.makeButton, TRUE);
     EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_ENABLED);
     EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_ENABLED);
+    std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", "C:\\lists\\set.sfv");
     const ControlStates before = ReadControlStates();
 
     EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0));
@@ -208,7 +198,9 @@ TEST_F(MainWindow, ClearListEmptiesTheListAndDisablesCheckAndMake) {
     EXPECT_EQ(0, ListRows());
     ExpectStates(Apply(before, UiEvent::ListCleared));
     EXPECT_EQ(" ", WindowText(app.pathEdit));
-    EXPECT_STREQ(" ", app.sfvPath); // the blank went through the load step, opening nothing
+    // The blank went through the load step and opened nothing, so the path of
+    // the list last loaded stays.
+    EXPECT_STREQ("C:\\lists\\set.sfv", app.sfvPath);
     EXPECT_EQ(3, app.entryCount);
     EXPECT_TRUE(watcher.Seen().empty());
     EXPECT_EQ("Idle", StatusText(0));
@@ -224,13 +216,14 @@ TEST_F(MainWindow, IncludeSummaryClickOnlyTogglesItsCheckMark) {
 }
 
 TEST_F(MainWindow, OpenSfvFileCancelledChangesNothing) {
-    SetWindowTextA(app.pathEdit, "C:\\nowhere\\old.sfv");
+    std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", "C:\\lists\\loaded.sfv");
+    SetWindowTextA(app.pathEdit, "C:\\nowhere\\old.sfv"); // typed; it opens nothing
     SendMessageA(app.mainWindow, WM_COMMAND, IDM_OPENSFV, 0);
     ASSERT_EQ(1u, watcher.Seen().size());
     const SeenDialog dialog = watcher.Seen()[0];
     EXPECT_TRUE(dialog.fileDialog);
     EXPECT_TRUE(dialog.hasOwner);
-    EXPECT_EQ("old.sfv", dialog.text); // sfvPath names the initial file
+    EXPECT_EQ("loaded.sfv", dialog.text); // sfvPath, the list's own file, is proposed
 
     EXPECT_EQ("C:\\nowhere\\old.sfv", WindowText(app.pathEdit));
     EXPECT_EQ(0, ListRows());
@@ -281,12 +274,12 @@ TEST_F(MainWindow, RunSwitchesControlsToRunningAndBackAsTheTableSays) {
     ControlStates expected = Apply(StartUpStates(), UiEvent::SfvListed);
     ExpectStates(expected);
 
-    RunOnWorker([] { SetControlsIdle(0); });
+    ShowAvailability(UiEvent::RunStarts);
     expected = Apply(expected, UiEvent::RunStarts);
     ExpectStates(expected);
     EXPECT_TRUE(IsWindowEnabled(app.checkButton)); // Abort can be pressed
 
-    RunOnWorker([] { SetControlsIdle(1); });
+    ShowAvailability(UiEvent::RunEnds);
     ExpectStates(Apply(expected, UiEvent::RunEnds));
 }
 
@@ -296,28 +289,38 @@ TEST_F(MainWindow, RunAfterAddFilesCannotBeAbortedButEnablesCheckSfvFileAfterwar
     ControlStates expected = Apply(StartUpStates(), UiEvent::FilesAdded);
     ExpectStates(expected);
 
-    RunOnWorker([] { SetControlsIdle(0); });
+    ShowAvailability(UiEvent::RunStarts);
     expected = Apply(expected, UiEvent::RunStarts);
     ExpectStates(expected);
     EXPECT_EQ("Abort", WindowText(app.checkButton));
     EXPECT_FALSE(IsWindowEnabled(app.checkButton));
 
-    RunOnWorker([] { SetControlsIdle(1); });
+    ShowAvailability(UiEvent::RunEnds);
     ExpectStates(Apply(expected, UiEvent::RunEnds));
     EXPECT_TRUE(MenuItemEnabled(IDM_CHECKSFV));
     EXPECT_FALSE(IsWindowEnabled(app.checkButton));
 }
 
-TEST_F(MainWindow, CheckAndMakeCommandsAbortAnActiveRun) {
+TEST_F(MainWindow, CheckAndMakeCommandsAbortARunningRun) {
+    const std::string folder = MakeTestFolder("abort-commands");
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
     for (UINT command : {IDM_CHECKSFV, IDM_MAKESFV}) {
         SCOPED_TRACE(command);
-        const ControlStates before = ReadControlStates();
-        app.runActive = 1;
+        PipeGate gate(command == IDM_CHECKSFV ? "check-command" : "make-command");
+        const std::string list = WriteTestFile(folder + "\\gate.sfv", gate.name + " 00000000\r\n");
+        SetWindowTextA(app.pathEdit, list.c_str());
+        ASSERT_TRUE(PumpUntil(JobsDone));
+        SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+        ASSERT_TRUE(gate.WaitUntilReached());
+        const ControlStates running = ReadControlStates();
         EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, command, 0));
         EXPECT_EQ(0, app.runActive);
-        PumpFor(200);
-        ExpectStates(before);
-        EXPECT_TRUE(watcher.Seen().empty()); // no save dialog, no run
+        ExpectStates(running); // the command only aborts; the run's end switches back
+        gate.Release();
+        ASSERT_TRUE(PumpUntil(JobsDone));
+        EXPECT_EQ("", ListText(0, 3)); // the file in hand keeps its texts
+        EXPECT_EQ("Check", WindowText(app.checkButton));
+        EXPECT_TRUE(watcher.Seen().empty()); // no save dialog, no second run
     }
 }
 

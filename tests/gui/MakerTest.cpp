@@ -42,27 +42,6 @@ void SetFileTimes(const std::string& path, Utc t) {
     CloseHandle(file);
 }
 
-// A file of this size whose bytes are never written: holes cost no disk.
-void WriteSparseFile(const std::string& path, uint64_t size) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
-    SetEndOfFile(file);
-    CloseHandle(file);
-}
-
-bool FileExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string CurrentDirectory() {
-    char path[MAX_PATH] = "";
-    GetCurrentDirectoryA(sizeof path, path);
-    return path;
-}
-
 // The made file: its first line by pattern (it holds today's local date and a
 // time), the rest of the header and every other line byte for byte.
 void ExpectMadeFile(const std::string& path, const std::vector<std::string>& body) {
@@ -86,42 +65,6 @@ void ExpectMadeFile(const std::string& path, const std::vector<std::string>& bod
     }
     EXPECT_EQ(expected, bytes);
 }
-
-// Lets a test act on the interface thread right after the list has carried
-// out a given request, as a user pressing a button at that instant would.
-class ListHook {
-  public:
-    // Returns true once it has acted; it is then not called again.
-    using Action = std::function<bool(UINT message, const LVITEMA& item)>;
-
-    explicit ListHook(Action act) {
-        action = std::move(act);
-        original = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(app.fileList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
-    }
-    ~ListHook() {
-        if (IsWindow(app.fileList)) {
-            SetWindowLongPtrA(app.fileList, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-        }
-        action = nullptr;
-    }
-
-  private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        const LRESULT result = CallWindowProcA(original, window, message, wParam, lParam);
-        const bool itemMessage =
-            message == LVM_GETITEMA || message == LVM_SETITEMA || message == LVM_INSERTITEMA;
-        if (itemMessage && action) {
-            Action act = action; // the action may not be cleared while it runs
-            if (act(message, *reinterpret_cast<const LVITEMA*>(lParam))) {
-                action = nullptr;
-            }
-        }
-        return result;
-    }
-    static inline WNDPROC original = nullptr;
-    static inline Action action;
-};
 
 class Maker : public ::testing::Test {
   protected:
@@ -452,7 +395,7 @@ TEST_F(Maker, MadeFileLoadsBackAndChecksGood) {
     EXPECT_EQ("  3 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen()[2].text);
 }
 
-TEST_F(Maker, BadOutputPathsTouchNothingAndGoBackToIdle) {
+TEST_F(Maker, BadOutputPathsTouchNothingGoBackToIdleAndSayWhy) {
     const std::string folder = ExampleFolder("make-bad");
     SetFileAttributesA((folder + "\\locked.sfv").c_str(), FILE_ATTRIBUTE_NORMAL);
     const std::string readOnly = WriteTestFile(folder + "\\locked.sfv", "keep me\r\n");
@@ -461,27 +404,29 @@ TEST_F(Maker, BadOutputPathsTouchNothingAndGoBackToIdle) {
     AddFiles(folder, {"check.txt", "empty.dat"});
     const ControlStates added = ReadControlStates();
 
+    std::size_t boxes = watcher.Seen().size();
     for (const std::string& path : {folder, readOnly, nowhere}) {
         SCOPED_TRACE(path);
-        // What the Make command does once the save dialog has returned this path.
-        std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", path.c_str());
-        app.runActive = 1;
-        ASSERT_TRUE(StartRunWorker(MakeSfvThread));
-        HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, app.threadId);
-        EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) != WAIT_TIMEOUT; }))
-            << "the run did not end";
-        CloseHandle(thread);
+        ASSERT_TRUE(StartMakeRun(path));
+        EXPECT_TRUE(PumpUntil(JobsDone)) << "the run did not end";
         PumpFor(250); // time for a clock tick, had the clock been started
         EXPECT_EQ(0, app.runActive);
         EXPECT_EQ("Idle", StatusText(0));
         EXPECT_EQ("", StatusText(2)) << "the clock started";
         ExpectStates(Apply(Apply(added, UiEvent::RunStarts), UiEvent::RunEnds));
         ExpectEntries({{"check.txt", "", "", ""}, {"empty.dat", "", "", ""}});
+        // The user learns that nothing was written, and the system's reason.
+        ASSERT_EQ(++boxes, watcher.Seen().size());
+        const SeenDialog failure = watcher.Seen().back();
+        EXPECT_EQ("Error", failure.caption);
+        EXPECT_EQ(0u, failure.text.rfind("Could not create the SFV file.\n\n", 0)) << failure.text;
+        EXPECT_GT(failure.text.size(), std::strlen("Could not create the SFV file.\n\n"))
+            << "no reason given";
+        EXPECT_FALSE(failure.hasOwner);
     }
     EXPECT_EQ("keep me\r\n", ReadTestFile(readOnly));
     EXPECT_NE(0u, GetFileAttributesA(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(FileExists(folder + "\\no such folder"));
-    EXPECT_EQ(1u, watcher.Seen().size()) << "a box was shown";
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

@@ -1,0 +1,274 @@
+// When loads, runs and boxes meet: commands accepted at once, each job's end
+// changing that job alone, and the list's folder as the one a check uses.
+#include <gtest/gtest.h>
+
+#include "ListFixture.h"
+#include "app/AppMain_win.h"
+#include "sfv/FileList_win.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+using Answer = DialogWatcher::Answer;
+
+namespace {
+
+std::string ManyEntries(const char* name, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::string(name) + " 00000000\r\n";
+    }
+    return text;
+}
+
+class RunControl : public LoadAndCheck {
+  protected:
+    // Types path into the path box and runs act on the interface thread the
+    // moment the load has listed its first entry.
+    void WhileLoading(const std::string& path, const std::function<void()>& act) {
+        ListHook hook([&](UINT message, const LVITEMA&) {
+            if (message != LVM_INSERTITEMA) {
+                return false;
+            }
+            act();
+            return true;
+        });
+        SetWindowTextA(app.pathEdit, path.c_str());
+        WaitForWorker();
+    }
+    void Click() { SendMessageA(app.checkButton, BM_CLICK, 0, 0); }
+};
+
+} // namespace
+
+TEST_F(RunControl, CheckPressedWhileALoadFillsIsAcceptedAtOnceAndChecksTheNewListOnce) {
+    struct Case {
+        int clicks; // on Check while the load fills: start, abort, start again
+        bool runs;
+    };
+    const Case cases[] = {{1, true}, {2, false}, {3, true}};
+    File("empty.dat", "");
+    const std::string first = File("first.sfv", "empty.dat 00000000\r\nempty.dat 00000000\r\n");
+    const std::string second = File("second.sfv", ManyEntries("empty.dat", 300));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicks);
+        CloseMainWindow();
+        OpenMainWindow();
+        Load(first);     // Check is on from here
+        Select(1, true); // the old list's selection means nothing to the new one
+        const std::size_t boxes = watcher.Seen().size();
+        std::vector<std::string> shown;
+        WhileLoading(second, [&] {
+            for (int i = 0; i < c.clicks; ++i) {
+                Click();
+                shown.push_back(Describe(ReadControlStates()));
+            }
+        });
+        // The command took effect when pressed, though its run waited behind the load.
+        const std::string running = Describe(Apply(Listed(), UiEvent::RunStarts));
+        const std::string idle = Describe(Apply(Listed(), UiEvent::RunEnds));
+        for (int i = 0; i < c.clicks; ++i) {
+            EXPECT_EQ(i % 2 == 0 ? running : idle, shown[i]) << "after click " << i + 1;
+        }
+        ASSERT_EQ(300, ListRows());
+        EXPECT_EQ(Rows(300, c.runs ? "good" : ""), Column(3));
+        ASSERT_EQ(boxes + (c.runs ? 1 : 0), watcher.Seen().size()) << "one summary, or none";
+        if (c.runs) {
+            EXPECT_EQ("300 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost",
+                      watcher.Seen().back().text);
+        }
+        EXPECT_EQ("Check", WindowText(app.checkButton));
+        EXPECT_EQ("Idle", StatusText(0));
+    }
+}
+
+TEST_F(RunControl, AbortEndsExactlyTheRunInHandAndTheNextRunRunsInFull) {
+    PipeGate gate("next-run");
+    File("one.txt", "123456789");
+    Load(File("set.sfv", gate.name + " 00000000\r\none.txt CBF43926\r\n"));
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    Click();
+    ASSERT_TRUE(gate.WaitUntilReached());
+    Click(); // Abort: this run, and only this one
+    gate.Release();
+    WaitForWorker();
+    EXPECT_EQ((Rows{"", ""}), Column(3));
+    Click(); // a new run, from the start
+    WaitForWorker();
+    EXPECT_EQ((Rows{"lost", "good"}), Column(3)); // the gate has closed by now
+}
+
+TEST_F(RunControl, StatusReadsIdleOnceALoadOrAdditionIsCutShort) {
+    const std::string small = File("small.sfv", "x.bin 00000000\r\n");
+    const std::string added = File("added.bin", "a");
+    struct Case {
+        const char* what;
+        std::function<void()> cut;
+    };
+    const Case cases[] = {
+        {"Clear List", [] { SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0); }},
+        {"a newer load", [&] { SetWindowTextA(app.pathEdit, small.c_str()); }},
+        {"Add Files",
+         [&] {
+             watcher.Queue({Answer::FileName, added, {}});
+             SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+         }},
+    };
+    const std::string big = File("big.sfv", ManyEntries("entry.bin", 2000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhileLoading(big, c.cut);
+        EXPECT_EQ("Idle", StatusText(0));
+        EXPECT_LT(ListRows(), 2000) << "the load was not cut short";
+    }
+    // An addition cut short by Clear List ends idle too.
+    File("one.bin", "1");
+    File("two.bin", "2");
+    {
+        ListHook clear([](UINT message, const LVITEMA&) {
+            if (message != LVM_INSERTITEMA) {
+                return false;
+            }
+            SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0);
+            return true;
+        });
+        watcher.Queue({Answer::Files, folder, {"one.bin", "two.bin"}});
+        SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+        WaitForWorker();
+    }
+    EXPECT_EQ(0, ListRows());
+    EXPECT_EQ("Idle", StatusText(0));
+}
+
+TEST_F(RunControl, PathTextThatOpensNothingLeavesTheCheckOnTheListsFolder) {
+    File("a.txt", "123456789");
+    const std::string list = File("set.sfv", "a.txt CBF43926\r\n");
+    const std::string other = MakeTestFolder("other-folder");
+    WriteTestFile(other + "\\a.txt", "something else");
+    Load(list);
+    SetWindowTextA(app.pathEdit, (other + "\\no such list.sfv").c_str()); // typed or pasted
+    EXPECT_EQ(list, app.sfvPath);
+    Check();
+    EXPECT_EQ("good", ListText(0, 3));
+    EXPECT_EQ(folder, CurrentDirectory());
+}
+
+TEST_F(RunControl, CheckOfAListInADriveRootOrWithForwardSlashesRunsInItsFolder) {
+    const std::string tag = std::to_string(GetCurrentProcessId());
+    const std::string rootName = "zavrik-root-" + tag + ".txt";
+    struct Case {
+        std::string list;
+        std::string listed;
+        std::string folder;
+    };
+    std::string slashed = folder + "\\set.sfv";
+    for (char& ch : slashed) {
+        ch = ch == '\\' ? '/' : ch;
+    }
+    const Case cases[] = {
+        {"C:\\zavrik-root-" + tag + ".sfv", rootName, "C:\\"},
+        {slashed, "in-folder.txt", folder},
+    };
+    WriteTestFile("C:\\" + rootName, "123456789");
+    File("in-folder.txt", "123456789");
+    char windows[MAX_PATH] = "";
+    GetWindowsDirectoryA(windows, sizeof windows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        WriteTestFile(c.list, c.listed + " CBF43926\r\n");
+        SetCurrentDirectoryA(windows); // where a drive's current folder may stand
+        Load(c.list);
+        Check();
+        EXPECT_EQ("good", ListText(0, 3));
+        EXPECT_EQ(0, lstrcmpiA(c.folder.c_str(), CurrentDirectory().c_str())) << CurrentDirectory();
+    }
+    DeleteFileA(cases[0].list.c_str());
+    DeleteFileA(("C:\\" + rootName).c_str());
+}
+
+TEST_F(RunControl, RefusalBoxHoldsBackNoLaterLoadOrRun) {
+    File("good.txt", "123456789");
+    const std::string good = File("good.sfv", "good.txt CBF43926\r\n");
+    Load(good);
+    watcher.Queue({Answer::Leave, "", {}});
+    SetWindowTextA(app.pathEdit, File("bad.sfv", "good.txt 1234\r\n").c_str());
+    ASSERT_TRUE(watcher.WaitForDialogs(1));
+    const SeenDialog refusal = watcher.Seen()[0];
+    EXPECT_EQ("Invalid SFV Format!", refusal.text);
+
+    // With the box still up: a new path loads at once, and a check runs.
+    SetWindowTextA(app.pathEdit, good.c_str());
+    ASSERT_TRUE(PumpUntil([] { return ListRows() == 1 && StatusText(0) == "Idle"; }, 5000))
+        << "the load waited for the box";
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    Click();
+    EXPECT_TRUE(PumpUntil([] { return ListText(0, 3) == "good"; }, 5000)) << "the run waited";
+    EXPECT_TRUE(IsWindow(refusal.window)) << "the box went before the user closed it";
+    DialogWatcher::Close(refusal);
+    WaitForWorker();
+}
+
+TEST_F(RunControl, ClearListMetAsALoadEndsLeavesCheckAndMakeOff) {
+    Load(File("first.sfv", "a.bin 00000000\r\n"));
+    {
+        // Right after the last entry is listed, as the load resumes painting.
+        WindowHook clear(app.fileList, [](UINT message, WPARAM wParam, LPARAM) {
+            if (message != WM_SETREDRAW || wParam != TRUE || ListRows() != 3) {
+                return false;
+            }
+            SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0);
+            return true;
+        });
+        Load(File("second.sfv", "a.bin 00000000\r\nb.bin 00000000\r\nc.bin 00000000\r\n"));
+    }
+    EXPECT_EQ(0, ListRows());
+    EXPECT_EQ(Describe(Apply(Listed(), UiEvent::ListCleared)), Describe(ReadControlStates()));
+    EXPECT_EQ("Idle", StatusText(0));
+}
+
+TEST_F(RunControl, CheckPressedAsAMakeRunEndsStartsACheckRun) {
+    File("a.txt", "123456789");
+    Load(File("set.sfv", "a.txt CBF43926\r\n"));
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    {
+        // The moment the make run's end shows "Idle".
+        WindowHook press(app.statusBar, [](UINT message, WPARAM part, LPARAM text) {
+            if (message != SB_SETTEXTA || part != 0 ||
+                std::string(reinterpret_cast<const char*>(text)) != "Idle" ||
+                ListText(0, 3) != "done") {
+                return false;
+            }
+            SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+            return true;
+        });
+        ASSERT_TRUE(StartMakeRun(folder + "\\made.sfv"));
+        WaitForWorker();
+    }
+    EXPECT_EQ("bad!", ListText(0, 3)) << "the press was taken for an abort"; // made: blank listed
+}
+
+TEST_F(RunControl, SfvFileOf2GiBIsRefusedAsTooLarge) {
+    Load(File("first.sfv", "a.bin 00000000\r\n"));
+    const std::string huge = WriteSparseFile(folder + "\\huge.sfv", uint64_t{1} << 31);
+    Load(huge);
+    EXPECT_EQ(0, ListRows());
+    ASSERT_EQ(1u, watcher.Seen().size());
+    EXPECT_EQ("The SFV file is too large to load.", watcher.Seen()[0].text);
+    EXPECT_EQ("Error", watcher.Seen()[0].caption);
+    EXPECT_EQ(1, app.entryCount); // as after any refused load
+    EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
+    EXPECT_EQ("Idle", StatusText(0));
+}
+
+TEST(RunControlStart, AWindowThatCannotBeMadeIsReportedAndGivesNoWindow) {
+    DialogWatcher watcher;
+    ResetAppState();
+    static char line[] = "zavrik.exe";
+    // A module without the window's template: the dialog cannot be made.
+    EXPECT_EQ(nullptr, CreateMainWindow(GetModuleHandleA("kernel32.dll"), line));
+    ASSERT_TRUE(watcher.WaitForDialogs(1));
+    EXPECT_EQ("ERROR!", watcher.Seen()[0].caption);
+    EXPECT_NE("", watcher.Seen()[0].text);
+}
