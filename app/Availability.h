@@ -29,8 +29,8 @@ enum class UiEvent : std::uint8_t {
     SfvRefused, // a load was refused as malformed
     FilesAdded, // Add Files has listed its files
     ListCleared,
-    RunStarts, // SetControlsIdle(0)
-    RunEnds,   // SetControlsIdle(1)
+    RunStarts, // a check or make run is accepted
+    RunEnds,   // a check or make run ends
 };
 inline constexpr std::size_t kUiEventCount = 7;
 
