@@ -32,6 +32,8 @@
 #define UM_ENTRYNAME (WM_USER + 115)
 #define UM_MAKEBEGIN (WM_USER + 116)
 #define UM_MAKEEND (WM_USER + 117)
+// a check run's loop is over: its summary, if wanted.
+#define UM_CHECKSUMMARY (WM_USER + 118)
 
 struct AppState {
     // Texts and buffers; sizes count the terminator.

@@ -116,6 +116,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillBatch*>(lParam));
     case UM_CHECKBEGIN: return OnCheckEntryBegin(wParam);
     case UM_CHECKEND: return OnCheckEntryEnd(wParam, lParam);
+    case UM_CHECKSUMMARY: return OnCheckSummary();
     case UM_JOBDONE: return OnJobDone(reinterpret_cast<Job*>(lParam));
     case UM_MAKESTARTS: return OnMakeStarts();
     case UM_STARTCLOCK: return OnStartClock();

@@ -30,13 +30,6 @@ const char* JudgeEntry() {
     return "bad!";
 }
 
-void ShowCheckSummary() {
-    std::snprintf(app.lineText, sizeof app.lineText,
-                  "%3i file(s) Good\n%3i file(s) Bad\n%3i file(s) Lost", app.goodCount,
-                  app.badCount, app.lostCount);
-    MessageBoxA(app.mainWindow, app.lineText, "Summary", MB_OK | MB_ICONINFORMATION);
-}
-
 // What the interface thread found for an entry before its checksum.
 enum EntryStart : LRESULT { kEntryMissing = 0, kEntryToCheck = 1, kEntrySkipped = 2 };
 
@@ -90,12 +83,21 @@ void OnCheckBegins(Job&) {
     }
 }
 
-void OnCheckEnds(Job&) {
+LRESULT OnCheckSummary() {
     app.runActive = 0;
     HoldPainting(false); // the summary shows over the finished list
-    if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-        ShowCheckSummary();
+    if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+        return 0;
     }
+    std::snprintf(app.lineText, sizeof app.lineText,
+                  "%3i file(s) Good\n%3i file(s) Bad\n%3i file(s) Lost", app.goodCount,
+                  app.badCount, app.lostCount);
+    return 1;
+}
+
+void OnCheckEnds(Job&) {
+    app.runActive = 0;
+    HoldPainting(false);
     ShowAvailability(zavrik::UiEvent::RunEnds);
 }
 
@@ -138,6 +140,10 @@ DWORD WINAPI CheckThread(LPVOID parameter) {
         BuildCrcTable();
         CheckEntries();
         FreeCrcTable();
+        // The summary box belongs to the main window; the run ends once it is closed.
+        if (SendMessageA(app.mainWindow, UM_CHECKSUMMARY, 0, 0) != 0) {
+            MessageBoxA(app.mainWindow, app.lineText, "Summary", MB_OK | MB_ICONINFORMATION);
+        }
     }
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
     WorkerReturns();

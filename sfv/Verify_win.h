@@ -16,6 +16,9 @@ void OnCheckEnds(Job& job);
 // and after it (UM_CHECKEND, lParam the status word).
 LRESULT OnCheckEntryBegin(WPARAM index);
 LRESULT OnCheckEntryEnd(WPARAM index, LPARAM status);
+// Interface thread: the run's loop is over (UM_CHECKSUMMARY); nonzero when the
+// summary is to be shown, its text in lineText.
+LRESULT OnCheckSummary();
 
 // Makes the folder of path current (see FolderOfPath); a path without one changes nothing.
 void ChangeToSfvFolder(const char* path);
