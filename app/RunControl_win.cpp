@@ -91,6 +91,7 @@ void BeginJob(Job* job) {
     case JobKind::Check: OnCheckBegins(*job); break;
     case JobKind::Make: OnMakeBegins(*job); break;
     }
+    job->began = true;
     ResumeThread(job->thread);
 }
 

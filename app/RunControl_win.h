@@ -25,6 +25,7 @@ struct Job {
     LONG id;
     JobKind kind;
     JobState state;               // written on the interface thread only
+    bool began;                   // set before the worker is resumed to do its work
     std::atomic<int32_t> aborted; // set on the interface thread, read by the worker
     HANDLE thread;                // created suspended, resumed at the job's turn
     void* work;                   // the kind's own record; the worker frees it

@@ -127,7 +127,7 @@ void OnAddFilesEnds(Job& job) {
 DWORD WINAPI AddFilesThread(LPVOID parameter) {
     auto* job = static_cast<Job*>(parameter);
     auto* selection = static_cast<Selection*>(job->work);
-    if (job->aborted == 0) {
+    if (job->began && job->aborted == 0) {
         selection->count = ListSelectedNames(*job, *selection);
     }
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));

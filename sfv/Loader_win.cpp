@@ -177,7 +177,7 @@ void OnLoadEnds(Job& job) {
 DWORD WINAPI LoadSfvThread(LPVOID parameter) {
     auto* job = static_cast<Job*>(parameter);
     auto* work = static_cast<LoadWork*>(job->work);
-    if (job->aborted == 0) {
+    if (job->began && job->aborted == 0) {
         RunLoad(*job, *work);
     }
     CloseHandle(work->file);

@@ -288,7 +288,7 @@ void FormatTimeAndDate() {
 DWORD WINAPI MakeSfvThread(LPVOID parameter) {
     auto* job = static_cast<Job*>(parameter);
     auto* work = static_cast<MakeWork*>(job->work);
-    if (job->aborted == 0) {
+    if (job->began) { // an aborted run that has begun still ends as a run
         RunMake(*work);
         if (work->error != 0) {
             FormatFailure(*work);

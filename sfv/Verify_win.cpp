@@ -136,7 +136,7 @@ void ChangeToSfvFolder(const char* path) {
 
 DWORD WINAPI CheckThread(LPVOID parameter) {
     auto* job = static_cast<Job*>(parameter);
-    if (job->aborted == 0) {
+    if (job->began) { // an aborted run that has begun still ends as a run
         BuildCrcTable();
         CheckEntries();
         FreeCrcTable();
