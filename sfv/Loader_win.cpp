@@ -46,18 +46,19 @@ uint64_t SizeOfListedFile(const char* name) {
     return size;
 }
 
-// Reads the whole file in one read; a text that cannot be read counts as empty.
-DWORD ReadWholeFile(HANDLE file) {
+// Reads the whole file in one read into sfvText; a text that cannot be read
+// counts as empty. False when no block can hold the text.
+bool ReadWholeFile(HANDLE file) {
     const DWORD size = static_cast<DWORD>(app.fileSize);
     app.transferCount = 0;
     app.sfvText = static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size ? size : 1));
     if (app.sfvText == nullptr) {
-        return 0;
+        return false;
     }
     if (!ReadFile(file, app.sfvText, size, &app.transferCount, nullptr)) {
         app.transferCount = 0;
     }
-    return app.transferCount;
+    return true;
 }
 
 // Copies a name or checksum text as terminated text. A NUL byte inside it
@@ -88,10 +89,8 @@ void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
 
 void ParseIntoList(LoadWork& work, DWORD length) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(app.sfvText);
-    const auto verdict =
-        zavrik::ParseSfvText({bytes, bytes ? length : 0}, [&work](const zavrik::SfvEntry& entry) {
-            ListParsedEntry(work, entry);
-        });
+    const auto verdict = zavrik::ParseSfvText(
+        {bytes, length}, [&work](const zavrik::SfvEntry& entry) { ListParsedEntry(work, entry); });
     work.inserted = work.batch.first + work.batch.count;
     if (!work.superseded) {
         FillAppend(work.batch);
@@ -104,16 +103,14 @@ void RunLoad(Job& job, LoadWork& work) {
     work.batch.job = &job;
     work.batch.withListedCrc = true;
     app.fileSize = SizeOfOpenFile(work.file);
-    if (app.fileSize >= kTooLargeToLoad) {
+    // Too large for one block is too large to load: never an empty list.
+    if (app.fileSize >= kTooLargeToLoad || !ReadWholeFile(work.file)) {
         work.verdict = LoadVerdict::TooLarge;
         return;
     }
-    const DWORD length = ReadWholeFile(work.file);
-    ParseIntoList(work, length);
-    if (app.sfvText != nullptr) {
-        GlobalFree(app.sfvText);
-        app.sfvText = nullptr;
-    }
+    ParseIntoList(work, app.transferCount);
+    GlobalFree(app.sfvText);
+    app.sfvText = nullptr;
 }
 
 } // namespace

@@ -249,17 +249,25 @@ TEST_F(RunControl, CheckPressedAsAMakeRunEndsStartsACheckRun) {
     EXPECT_EQ("bad!", ListText(0, 3)) << "the press was taken for an abort"; // made: blank listed
 }
 
-TEST_F(RunControl, SfvFileOf2GiBIsRefusedAsTooLarge) {
-    Load(File("first.sfv", "a.bin 00000000\r\n"));
-    const std::string huge = WriteSparseFile(folder + "\\huge.sfv", uint64_t{1} << 31);
-    Load(huge);
-    EXPECT_EQ(0, ListRows());
-    ASSERT_EQ(1u, watcher.Seen().size());
-    EXPECT_EQ("The SFV file is too large to load.", watcher.Seen()[0].text);
-    EXPECT_EQ("Error", watcher.Seen()[0].caption);
-    EXPECT_EQ(1, app.entryCount); // as after any refused load
-    EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
-    EXPECT_EQ("Idle", StatusText(0));
+TEST_F(RunControl, SfvFileOf2GiBOrTooLargeForOneBlockIsRefusedAsTooLarge) {
+    // 2 GiB cannot be held in this 32-bit process; one byte less finds no
+    // block to hold it, its address space being at most 2 GiB.
+    for (const uint64_t size : {uint64_t{1} << 31, (uint64_t{1} << 31) - 1}) {
+        SCOPED_TRACE(size);
+        CloseMainWindow();
+        OpenMainWindow();
+        Load(File("first.sfv", "a.bin 00000000\r\n"));
+        const std::size_t boxes = watcher.Seen().size();
+        Load(WriteSparseFile(folder + "\\huge.sfv", size));
+        EXPECT_EQ(0, ListRows());
+        ASSERT_EQ(boxes + 1, watcher.Seen().size());
+        EXPECT_EQ("The SFV file is too large to load.", watcher.Seen().back().text);
+        EXPECT_EQ("Error", watcher.Seen().back().caption);
+        EXPECT_EQ(1, app.entryCount); // as after any refused load
+        EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
+        EXPECT_EQ("Idle", StatusText(0));
+        DeleteFileA((folder + "\\huge.sfv").c_str());
+    }
 }
 
 TEST(RunControlStart, AWindowThatCannotBeMadeIsReportedAndGivesNoWindow) {
