@@ -84,6 +84,49 @@ TEST_F(RunControl, CheckPressedWhileALoadFillsIsAcceptedAtOnceAndChecksTheNewLis
     }
 }
 
+TEST_F(RunControl, MakePressedWhileALoadFillsIsAcceptedAtOnceAndMakesTheNewList) {
+    File("empty.dat", "");
+    const std::string first = File("first.sfv", "empty.dat 00000000\r\n");
+    const std::string second = File("second.sfv", ManyEntries("empty.dat", 300));
+    const std::string made = folder + "\\made.sfv";
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "aborted while waiting" : "run");
+        CloseMainWindow();
+        OpenMainWindow();
+        Load(first); // Make is on from here
+        SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+        DeleteFileA(made.c_str());
+        const std::size_t boxes = watcher.Seen().size();
+        std::string shown;
+        WhileLoading(second, [&] {
+            watcher.Queue({Answer::FileName, made, {}});
+            SendMessageA(app.makeButton, BM_CLICK, 0, 0);
+            shown = Describe(ReadControlStates());
+            if (abort) {
+                Click();
+            }
+        });
+        EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunStarts)), shown);
+        ASSERT_EQ(300, ListRows());
+        ASSERT_EQ(boxes + 1, watcher.Seen().size()) << "the save dialog, and no box after it";
+        EXPECT_EQ(Rows(300, abort ? "" : "done"), Column(3));
+        const std::string bytes = ReadTestFile(made);
+        if (abort) {
+            EXPECT_FALSE(FileExists(made)) << "a run aborted before its turn wrote " << bytes;
+        } else {
+            std::string lines;
+            for (int i = 0; i < 300; ++i) {
+                lines += "empty.dat 00000000\r\n";
+            }
+            ASSERT_GE(bytes.size(), lines.size());
+            EXPECT_EQ(lines, bytes.substr(bytes.size() - lines.size()))
+                << "not the new list in full";
+        }
+        EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
+        EXPECT_EQ("Idle", StatusText(0));
+    }
+}
+
 TEST_F(RunControl, AbortEndsExactlyTheRunInHandAndTheNextRunRunsInFull) {
     PipeGate gate("next-run");
     File("one.txt", "123456789");
