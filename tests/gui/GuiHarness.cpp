@@ -181,6 +181,274 @@ ListHook::ListHook(Action act)
           return itemMessage && act(message, *reinterpret_cast<const LVITEMA*>(lParam));
       }) {}
 
+// ---- Message recorders
+
+namespace {
+
+const char kRecorderProperty[] = "zavrik-test-recorder";
+
+} // namespace
+
+MessageRecorder::MessageRecorder(std::vector<HWND> windows, MessageFilter keep)
+    : keep_(std::move(keep)) {
+    for (HWND window : windows) {
+        SetPropA(window, kRecorderProperty, this);
+        const auto original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+        subclasses_.push_back({window, original});
+    }
+}
+
+MessageRecorder::~MessageRecorder() {
+    for (const Subclass& subclass : subclasses_) {
+        if (IsWindow(subclass.window)) {
+            SetWindowLongPtrA(subclass.window, GWLP_WNDPROC,
+                              reinterpret_cast<LONG_PTR>(subclass.original));
+            RemovePropA(subclass.window, kRecorderProperty);
+        }
+    }
+}
+
+LRESULT CALLBACK MessageRecorder::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<MessageRecorder*>(GetPropA(window, kRecorderProperty));
+    WNDPROC original = nullptr;
+    for (const Subclass& subclass : self->subclasses_) {
+        original = subclass.window == window ? subclass.original : original;
+    }
+    RecordedMessage seen{"", window, message, wParam, lParam, GetTickCount()};
+    if (self->keep_(seen)) {
+        self->messages_.push_back(seen);
+    }
+    return CallWindowProcA(original, window, message, wParam, lParam);
+}
+
+namespace {
+
+std::string DescribeMessage(const char* function, HWND window, UINT message, long wParam,
+                            long detail) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s window %p message 0x%04X wParam %ld detail %ld", function,
+                  static_cast<void*>(window), message, wParam, detail);
+    return text;
+}
+
+std::string DescribeRecorded(const RecordedMessage& m) {
+    return DescribeMessage(m.function, m.window, m.message, static_cast<long>(m.wParam), m.detail);
+}
+
+std::string DescribeExpected(const ExpectedMessage& m) {
+    return DescribeMessage("SendMessageA", m.window, m.message, m.wParam, m.detail);
+}
+
+} // namespace
+
+::testing::AssertionResult SequenceIs(const std::vector<RecordedMessage>& recorded,
+                                      const std::vector<ExpectedMessage>& expected) {
+    for (std::size_t i = 0; i < recorded.size() || i < expected.size(); ++i) {
+        if (i == recorded.size() || i == expected.size()) {
+            return ::testing::AssertionFailure()
+                   << recorded.size() << " messages where " << expected.size()
+                   << " were expected; the first extra or missing one is "
+                   << (i < recorded.size() ? DescribeRecorded(recorded[i])
+                                           : DescribeExpected(expected[i]));
+        }
+        const RecordedMessage& got = recorded[i];
+        const ExpectedMessage& want = expected[i];
+        if (std::strcmp(got.function, "SendMessageA") != 0 || got.window != want.window ||
+            got.message != want.message ||
+            (want.wParam != kAny && want.wParam != static_cast<long>(got.wParam)) ||
+            (want.detail != kAny && want.detail != got.detail)) {
+            return ::testing::AssertionFailure() << "message " << i << ": " << DescribeRecorded(got)
+                                                 << ", expected " << DescribeExpected(want);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+struct WorkerCalls {
+    CRITICAL_SECTION lock;
+    DWORD thread = 0; // the recorder's
+    MessageFilter keep;
+    std::vector<RecordedMessage> messages;
+    std::vector<std::string> everyCall;
+};
+
+WorkerCalls workerCalls;
+
+// A window of the program: the main window or one of its controls.
+bool ProgramWindow(HWND window) {
+    return window != nullptr && (window == app.mainWindow || IsChild(app.mainWindow, window));
+}
+
+void NoteCall(const char* function, HWND window, UINT message = 0, WPARAM wParam = 0,
+              LPARAM lParam = 0, bool anyWindow = false) {
+    EnterCriticalSection(&workerCalls.lock);
+    workerCalls.everyCall.push_back(function);
+    if (GetCurrentThreadId() != workerCalls.thread && (anyWindow || ProgramWindow(window))) {
+        RecordedMessage call{function, window, message, wParam, lParam, GetTickCount()};
+        if (workerCalls.keep(call)) {
+            workerCalls.messages.push_back(call);
+        }
+    }
+    LeaveCriticalSection(&workerCalls.lock);
+}
+
+decltype(&SendMessageA) originalSendMessage;
+decltype(&PostMessageA) originalPostMessage;
+decltype(&SetWindowTextA) originalSetWindowText;
+decltype(&SetDlgItemTextA) originalSetDlgItemText;
+decltype(&EnableWindow) originalEnableWindow;
+decltype(&InvalidateRect) originalInvalidateRect;
+decltype(&UpdateWindow) originalUpdateWindow;
+decltype(&SetTimer) originalSetTimer;
+decltype(&KillTimer) originalKillTimer;
+decltype(&EnableMenuItem) originalEnableMenuItem;
+decltype(&DrawMenuBar) originalDrawMenuBar;
+
+LRESULT WINAPI NotedSendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    NoteCall("SendMessageA", window, message, wParam, lParam);
+    return originalSendMessage(window, message, wParam, lParam);
+}
+BOOL WINAPI NotedPostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    NoteCall("PostMessageA", window, message, wParam, lParam);
+    return originalPostMessage(window, message, wParam, lParam);
+}
+BOOL WINAPI NotedSetWindowText(HWND window, LPCSTR text) {
+    NoteCall("SetWindowTextA", window);
+    return originalSetWindowText(window, text);
+}
+BOOL WINAPI NotedSetDlgItemText(HWND window, int id, LPCSTR text) {
+    NoteCall("SetDlgItemTextA", window, 0, id);
+    return originalSetDlgItemText(window, id, text);
+}
+BOOL WINAPI NotedEnableWindow(HWND window, BOOL enable) {
+    NoteCall("EnableWindow", window, 0, enable);
+    return originalEnableWindow(window, enable);
+}
+BOOL WINAPI NotedInvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    NoteCall("InvalidateRect", window);
+    return originalInvalidateRect(window, rect, erase);
+}
+BOOL WINAPI NotedUpdateWindow(HWND window) {
+    NoteCall("UpdateWindow", window);
+    return originalUpdateWindow(window);
+}
+UINT_PTR WINAPI NotedSetTimer(HWND window, UINT_PTR id, UINT ms, TIMERPROC routine) {
+    NoteCall("SetTimer", window, 0, id, 0, true);
+    return originalSetTimer(window, id, ms, routine);
+}
+BOOL WINAPI NotedKillTimer(HWND window, UINT_PTR id) {
+    NoteCall("KillTimer", window, 0, id, 0, true);
+    return originalKillTimer(window, id);
+}
+BOOL WINAPI NotedEnableMenuItem(HMENU menu, UINT item, UINT flags) {
+    NoteCall("EnableMenuItem", nullptr, item, flags, 0, true);
+    return originalEnableMenuItem(menu, item, flags);
+}
+BOOL WINAPI NotedDrawMenuBar(HWND window) {
+    NoteCall("DrawMenuBar", window, 0, 0, 0, true);
+    return originalDrawMenuBar(window);
+}
+
+// The import table slot through which this program calls function of dll.
+void** ImportSlot(const char* dll, const char* function) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) {
+            continue;
+        }
+        auto* name = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+        for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) {
+                continue;
+            }
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+                return reinterpret_cast<void**>(&slot->u1.Function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Puts routine in the slot of function and returns what the slot held.
+template <typename Fn> Fn Patch(const char* function, Fn routine) {
+    void** slot = ImportSlot("user32.dll", function);
+    if (slot == nullptr) {
+        ADD_FAILURE() << function << " is not imported from user32.dll";
+        return nullptr;
+    }
+    DWORD protection = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    auto previous = reinterpret_cast<Fn>(*slot);
+    *slot = reinterpret_cast<void*>(routine);
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return previous;
+}
+
+void PatchAll(bool noted) {
+    // Each pair: the noting routine, or the original put back.
+    auto swap = [noted](const char* function, auto& original, auto routine) {
+        if (noted) {
+            original = Patch(function, routine);
+        } else if (original != nullptr) {
+            Patch(function, original);
+        }
+    };
+    swap("SendMessageA", originalSendMessage, &NotedSendMessage);
+    swap("PostMessageA", originalPostMessage, &NotedPostMessage);
+    swap("SetWindowTextA", originalSetWindowText, &NotedSetWindowText);
+    swap("SetDlgItemTextA", originalSetDlgItemText, &NotedSetDlgItemText);
+    swap("EnableWindow", originalEnableWindow, &NotedEnableWindow);
+    swap("InvalidateRect", originalInvalidateRect, &NotedInvalidateRect);
+    swap("UpdateWindow", originalUpdateWindow, &NotedUpdateWindow);
+    swap("SetTimer", originalSetTimer, &NotedSetTimer);
+    swap("KillTimer", originalKillTimer, &NotedKillTimer);
+    swap("EnableMenuItem", originalEnableMenuItem, &NotedEnableMenuItem);
+    swap("DrawMenuBar", originalDrawMenuBar, &NotedDrawMenuBar);
+}
+
+} // namespace
+
+WorkerCallRecorder::WorkerCallRecorder(MessageFilter keep) {
+    InitializeCriticalSection(&workerCalls.lock);
+    workerCalls.thread = GetCurrentThreadId();
+    workerCalls.keep = std::move(keep);
+    PatchAll(true);
+}
+
+WorkerCallRecorder::~WorkerCallRecorder() {
+    PatchAll(false);
+    workerCalls.messages.clear();
+    workerCalls.everyCall.clear();
+    workerCalls.keep = nullptr;
+    DeleteCriticalSection(&workerCalls.lock);
+}
+
+std::vector<RecordedMessage> WorkerCallRecorder::Messages() {
+    EnterCriticalSection(&workerCalls.lock);
+    auto copy = workerCalls.messages;
+    LeaveCriticalSection(&workerCalls.lock);
+    return copy;
+}
+
+int WorkerCallRecorder::CallsOnAnyThread(const std::string& function) {
+    EnterCriticalSection(&workerCalls.lock);
+    const auto count =
+        std::count(workerCalls.everyCall.begin(), workerCalls.everyCall.end(), function);
+    LeaveCriticalSection(&workerCalls.lock);
+    return static_cast<int>(count);
+}
+
 // ---- DialogWatcher
 
 DialogWatcher::DialogWatcher() {

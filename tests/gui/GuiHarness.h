@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +69,74 @@ class ListHook {
   private:
     WindowHook hook_;
 };
+
+// Message recorders in the manner of Wine's own control tests: what the
+// program's windows were sent, in order, for comparison with an expected
+// sequence.
+struct RecordedMessage {
+    const char* function; // the user32 function called, or "" for a message received
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD tick;
+    long detail = 0; // what the filter read from the message while it was valid
+};
+// Sees every message first; true records it, detail as the filter left it.
+using MessageFilter = std::function<bool(RecordedMessage& message)>;
+
+// The messages a few windows receive, from any thread, as their window
+// procedure gets them.
+class MessageRecorder {
+  public:
+    MessageRecorder(std::vector<HWND> windows, MessageFilter keep);
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+    const std::vector<RecordedMessage>& Messages() const { return messages_; }
+
+  private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    struct Subclass {
+        HWND window;
+        WNDPROC original;
+    };
+    std::vector<Subclass> subclasses_;
+    MessageFilter keep_;
+    std::vector<RecordedMessage> messages_;
+};
+
+// What threads other than the recorder's ask of the main window and its
+// controls, of the clock's timer and of the menu, through the user32
+// functions that reach them (SendMessageA, PostMessageA, SetWindowTextA,
+// SetDlgItemTextA, EnableWindow, InvalidateRect, UpdateWindow, SetTimer,
+// KillTimer, EnableMenuItem, DrawMenuBar). It patches this test program's
+// import table, through which the program's code calls them. One at a time.
+class WorkerCallRecorder {
+  public:
+    explicit WorkerCallRecorder(MessageFilter keep = [](RecordedMessage&) { return true; });
+    ~WorkerCallRecorder();
+    WorkerCallRecorder(const WorkerCallRecorder&) = delete;
+    WorkerCallRecorder& operator=(const WorkerCallRecorder&) = delete;
+    std::vector<RecordedMessage> Messages();
+    // Calls of the function on any thread, the recorder's own included.
+    int CallsOnAnyThread(const std::string& function);
+};
+
+// One message of an expected sequence, sent with SendMessageA; wParam and
+// detail are compared unless kAny.
+inline constexpr long kAny = -1;
+struct ExpectedMessage {
+    HWND window;
+    UINT message;
+    long wParam = kAny;
+    long detail = kAny;
+};
+
+// Compares the recorded messages with the expected sequence, as Wine's
+// ok_sequence does, naming the first difference.
+::testing::AssertionResult SequenceIs(const std::vector<RecordedMessage>& recorded,
+                                      const std::vector<ExpectedMessage>& expected);
 
 // A dialog the watcher found, with what it read before answering.
 struct SeenDialog {

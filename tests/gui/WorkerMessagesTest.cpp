@@ -1,0 +1,160 @@
+// What a job's worker sends to the interface thread, in order, and what it
+// leaves alone: the round trips of each entry, the entries of each fill
+// message, and painting held to ten times a second.
+#include <gtest/gtest.h>
+
+#include "ListFixture.h"
+#include "sfv/FileList_win.h"
+
+#include <string>
+#include <vector>
+
+using Answer = DialogWatcher::Answer;
+
+namespace {
+
+std::string ManyEntries(const char* name, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::string(name) + " 00000000\r\n";
+    }
+    return text;
+}
+
+class WorkerMessages : public LoadAndCheck {
+  protected:
+    // What a worker asks of the windows; a fill message's detail is the
+    // entries it carries.
+    static bool FromWorker(RecordedMessage& message) {
+        if (message.message == UM_FILLENTRY) {
+            message.detail = reinterpret_cast<const FillBatch*>(message.lParam)->count;
+        }
+        return true;
+    }
+    std::vector<ExpectedMessage> Entries(UINT begin, UINT end, int count) {
+        std::vector<ExpectedMessage> messages;
+        for (int i = 0; i < count; ++i) {
+            messages.push_back({app.mainWindow, begin, i});
+            messages.push_back({app.mainWindow, end, i});
+        }
+        return messages;
+    }
+    void MakeWithTheDialog(const std::string& path) {
+        DeleteFileA(path.c_str());
+        watcher.Queue({Answer::FileName, path, {}});
+        SendMessageA(app.makeButton, BM_CLICK, 0, 0);
+        WaitForWorker();
+    }
+};
+
+TEST_F(WorkerMessages, EachEntryCostsTheSameFewRoundTripsAndAFillMessageCarriesABatch) {
+    File("empty.dat", "");
+    const HWND main = app.mainWindow;
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    {
+        // 130 entries: two full batches and the rest.
+        WorkerCallRecorder fill(FromWorker);
+        Load(File("fill.sfv", ManyEntries("empty.dat", 130)));
+        EXPECT_TRUE(SequenceIs(fill.Messages(), {{main, UM_FILLENTRY, kAny, kFillBatchSize},
+                                                 {main, UM_FILLENTRY, kAny, kFillBatchSize},
+                                                 {main, UM_FILLENTRY, kAny, 2},
+                                                 {main, UM_JOBDONE}}));
+    }
+    Load(File("three.sfv", ManyEntries("empty.dat", 3)));
+    {
+        WorkerCallRecorder check(FromWorker);
+        Check();
+        auto expected = Entries(UM_CHECKBEGIN, UM_CHECKEND, 3);
+        expected.push_back({main, UM_CHECKSUMMARY});
+        expected.push_back({main, UM_JOBDONE});
+        EXPECT_TRUE(SequenceIs(check.Messages(), expected)) << "a check of every entry";
+    }
+    {
+        // Only the second entry is selected: the first costs one round trip.
+        Select(1, true);
+        WorkerCallRecorder check(FromWorker);
+        Check();
+        EXPECT_TRUE(SequenceIs(check.Messages(), {{main, UM_CHECKBEGIN, 0},
+                                                  {main, UM_CHECKBEGIN, 1},
+                                                  {main, UM_CHECKEND, 1},
+                                                  {main, UM_CHECKSUMMARY},
+                                                  {main, UM_JOBDONE}}))
+            << "a check of the selected entry";
+        Select(1, false);
+    }
+    {
+        SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
+        WorkerCallRecorder make(FromWorker);
+        MakeWithTheDialog(folder + "\\made.sfv");
+        std::vector<ExpectedMessage> expected = {{main, UM_MAKESTARTS}};
+        for (int i = 0; i < 3; ++i) {
+            expected.push_back({main, UM_ENTRYNAME, i}); // the summary lines
+        }
+        expected.push_back({main, UM_STARTCLOCK});
+        for (const ExpectedMessage& entry : Entries(UM_MAKEBEGIN, UM_MAKEEND, 3)) {
+            expected.push_back(entry);
+        }
+        expected.push_back({main, UM_JOBDONE});
+        EXPECT_TRUE(SequenceIs(make.Messages(), expected)) << "a make run with summary lines";
+    }
+}
+
+TEST_F(WorkerMessages, WorkersSendOnlyToTheMainWindowAndNeverSetTimersOrTheMenu) {
+    File("one.bin", "1");
+    File("two.bin", "2");
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    WorkerCallRecorder calls([](RecordedMessage& m) {
+        // Beyond the private messages of the jobs, and the clock's timer.
+        return !(std::string(m.function) == "SendMessageA" && m.window == app.mainWindow &&
+                 m.message >= UM_FILLENTRY);
+    });
+
+    Load(File("set.sfv", "one.bin 00000000\r\ntwo.bin 00000000\r\n"));
+    Check();
+    watcher.Queue({Answer::Files, folder, {"one.bin", "two.bin"}});
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+    WaitForWorker();
+    MakeWithTheDialog(folder + "\\made.sfv");
+
+    EXPECT_EQ(2, ListRows());
+    EXPECT_EQ((Rows{"done", "done"}), Column(3)) << "the jobs did not all run";
+    EXPECT_TRUE(SequenceIs(calls.Messages(), {})) << "a worker touched a window, timer or menu";
+    EXPECT_EQ(2, calls.CallsOnAnyThread("SetTimer")) << "each run starts the clock";
+}
+
+TEST_F(WorkerMessages, ARunPaintsTheListAndItsActivityAtMostTenTimesASecond) {
+    constexpr int kEntries = 3000;
+    File("empty.dat", "");
+    Load(File("many.sfv", ManyEntries("empty.dat", kEntries)));
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    // The program's paints (painting let go), the list's own, and the activity texts.
+    MessageRecorder paints({app.fileList, app.statusBar}, [](RecordedMessage& m) {
+        return (m.window == app.fileList &&
+                ((m.message == WM_SETREDRAW && m.wParam == TRUE) || m.message == WM_PAINT)) ||
+               (m.window == app.statusBar && m.message == SB_SETTEXTA && m.wParam == 0);
+    });
+    Check();
+    ASSERT_EQ(Rows(kEntries, "good"), Column(3));
+
+    std::vector<DWORD> letGo;
+    int listPaints = 0;
+    int activityTexts = 0;
+    for (const RecordedMessage& m : paints.Messages()) {
+        if (m.message == WM_SETREDRAW) {
+            letGo.push_back(m.tick);
+        }
+        listPaints += m.message == WM_PAINT ? 1 : 0;
+        activityTexts += m.message == SB_SETTEXTA ? 1 : 0;
+    }
+    EXPECT_FALSE(letGo.empty()) << "the run's end paints the list";
+    // Every paint but the run's last comes 100 ms or more after the one before.
+    for (std::size_t i = 1; i + 1 < letGo.size(); ++i) {
+        EXPECT_GE(letGo[i] - letGo[i - 1], 100u) << "paint " << i;
+    }
+    EXPECT_LT(listPaints, kEntries / 10) << "the list painted itself entry by entry";
+    // The activity text changes with the paints only: "Building CRC Table...",
+    // at most one file name per paint, then "Idle".
+    EXPECT_LE(activityTexts, static_cast<int>(letGo.size()) + 2);
+}
+
+} // namespace
