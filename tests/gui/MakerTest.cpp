@@ -42,15 +42,22 @@ void SetFileTimes(const std::string& path, Utc t) {
     CloseHandle(file);
 }
 
-// The made file: its first line by pattern (it holds today's local date and a
-// time), the rest of the header and every other line byte for byte.
+// Minutes from midnight of a header's "h:mm:ss AM" time.
+int MinuteOfDay(const std::string& hour, const std::string& minute, const std::string& half) {
+    return (std::stoi(hour) % 12 + (half == "PM" ? 12 : 0)) * 60 + std::stoi(minute);
+}
+
+// The made file: its first line by pattern (it holds the local date and time
+// of the run, within two minutes of now), the rest of the header and every
+// other line byte for byte.
 void ExpectMadeFile(const std::string& path, const std::vector<std::string>& body) {
     const std::string bytes = ReadTestFile(path);
     const std::size_t firstEnd = bytes.find("\r\n");
     ASSERT_NE(std::string::npos, firstEnd) << bytes;
     const std::string first = bytes.substr(0, firstEnd);
-    static const std::regex header(R"(;32-bit CRC calculated by Zavrik v1\.0 on )"
-                                   R"((\d{1,2})/(\d{1,2})/(\d{4}) at \d{1,2}:\d{2}:\d{2} [AP]M)");
+    static const std::regex header(
+        R"(;32-bit CRC calculated by Zavrik v1\.0 on )"
+        R"((\d{1,2})/(\d{1,2})/(\d{4}) at (\d{1,2}):(\d{2}):\d{2} ([AP])M)");
     std::smatch date;
     ASSERT_TRUE(std::regex_match(first, date, header)) << first;
     SYSTEMTIME today{};
@@ -58,6 +65,10 @@ void ExpectMadeFile(const std::string& path, const std::vector<std::string>& bod
     EXPECT_EQ(std::to_string(today.wMonth) + "/" + std::to_string(today.wDay) + "/" +
                   std::to_string(today.wYear),
               date[1].str() + "/" + date[2].str() + "/" + date[3].str());
+    const int minutes = MinuteOfDay(date[4].str(), date[5].str(), date[6].str() + "M");
+    const int now = today.wHour * 60 + today.wMinute;
+    const int apart = (now - minutes + 24 * 60) % (24 * 60);
+    EXPECT_LE(apart, 2) << first << ": not the local time";
     std::string expected =
         first + "\r\n;Get Zavrik at " + std::string(zavrik::kWebAddress) + "\r\n;\r\n";
     for (const std::string& line : body) {
