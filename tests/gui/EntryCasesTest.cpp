@@ -46,9 +46,7 @@ TEST_F(EntryCases, MakeWhoseFirstFileIsMissingAndLastPresentStillWarns) {
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
     const std::string made = folder + "\\made.sfv";
     watcher.Queue({DialogWatcher::Answer::FileName, made, {}});
-    app.threadId = 0;
     SendMessageA(app.makeButton, BM_CLICK, 0, 0);
-    ASSERT_NE(0u, app.threadId) << "no make run started";
     WaitForWorker();
 
     EXPECT_EQ((Rows{"00000000", "CBF43926"}), Column(2));

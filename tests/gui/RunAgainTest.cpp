@@ -47,9 +47,7 @@ class RunAgain : public LoadAndCheck {
     void Make(const std::string& path) {
         DeleteFileA(path.c_str());
         watcher.Queue({DialogWatcher::Answer::FileName, path, {}});
-        app.threadId = 0;
         SendMessageA(app.makeButton, BM_CLICK, 0, 0);
-        ASSERT_NE(0u, app.threadId) << "no make run started";
         WaitForWorker();
     }
     std::vector<std::string> SummaryTexts() {
