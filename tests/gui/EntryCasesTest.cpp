@@ -1,6 +1,6 @@
 // Single entries that decide a run's outcome on their own: one selected entry,
-// a missing file listed as 00000000, and a make run whose missing file is
-// followed by one that is there.
+// a missing file listed as 00000000, a name of code page bytes above 0x7F, and
+// a make run whose missing file is followed by one that is there.
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
@@ -38,6 +38,18 @@ TEST_F(EntryCases, MissingFileListedAsZeroIsLostNeverGood) {
     EXPECT_EQ(kListRed, ListTextColour());
     ASSERT_EQ(1u, watcher.Seen().size());
     EXPECT_EQ("  1 file(s) Good\n  0 file(s) Bad\n  1 file(s) Lost", watcher.Seen()[0].text);
+}
+
+// "café-€ŸÉÿ.txt" in Windows-1252: the lowest and highest bytes of the upper
+// half, which a signed or an end-of-file comparison of chars would take apart.
+TEST_F(EntryCases, NameWithBytesAbove0x7FLoadsUnchangedAndChecksGood) {
+    const std::string name = "caf\xE9-\x80\x9F\xC9\xFF.txt";
+    File(name.c_str(), "123456789");
+    Load(File("set.sfv", name + " CBF43926\r\n"));
+    EXPECT_EQ((Rows{name}), Column(0));
+    Check();
+    EXPECT_EQ((Rows{"good"}), Column(3));
+    EXPECT_EQ((Rows{"CBF43926"}), Column(2));
 }
 
 TEST_F(EntryCases, MakeWhoseFirstFileIsMissingAndLastPresentStillWarns) {
