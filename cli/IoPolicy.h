@@ -1,0 +1,70 @@
+// How many files are read at once, and in what blocks, chosen per device: one
+// file at a time on a spinning disk (parallel reads make it seek), several on
+// an SSD, two over a network. Pure decisions over a seam for the device query.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zavrik::cli {
+
+enum class DeviceKind { Rotational, SolidState, Network, Unknown };
+
+enum class IoMode { Auto, Sequential, Parallel };
+
+struct DeviceInfo {
+    std::uint64_t id = 0; // equal for files on one physical device
+    DeviceKind kind = DeviceKind::Unknown;
+};
+
+// What the device of a file is. The production queries live in
+// DeviceQuery_posix.cpp and DeviceQuery_win.cpp; tests give their own.
+class DeviceQuery {
+  public:
+    virtual ~DeviceQuery() = default;
+    // The device number of the file, or nothing when the file cannot be reached.
+    virtual std::optional<std::uint64_t> DeviceOf(const std::string& path) = 0;
+    // Asked once per device number; samplePath is one file on that device.
+    virtual DeviceInfo Describe(std::uint64_t device, const std::string& samplePath) = 0;
+};
+
+struct IoSettings {
+    IoMode mode = IoMode::Auto;
+    int jobs = 0;            // --jobs N; 0 when not given
+    int hardwareThreads = 1; // what the machine runs at once
+};
+
+struct ReadPolicy {
+    int readers = 1;            // files read at once on this device
+    std::size_t blockBytes = 0; // bytes asked for per read
+};
+
+inline constexpr std::size_t kSequentialBlockBytes = 4u << 20; // long reads, few seeks
+inline constexpr std::size_t kParallelBlockBytes = 1u << 20;
+inline constexpr int kNetworkReaders = 2;
+inline constexpr int kMaxSolidStateReaders = 8;
+
+// The policy for one device of this kind under the user's settings. With
+// --jobs N the caller does not group by device at all (see PlanReads).
+ReadPolicy PolicyFor(DeviceKind kind, const IoSettings& settings);
+
+// The files of one device, in list order, and how to read them.
+struct DeviceGroup {
+    DeviceInfo device;
+    ReadPolicy policy;
+    std::vector<std::size_t> files; // indices into the list of paths
+};
+
+// Groups the files by device; groups come in the order of their first file.
+// With --jobs N every file goes into one group read N at a time; a file whose
+// device cannot be found joins a group of its own kind Unknown.
+std::vector<DeviceGroup> PlanReads(std::span<const std::string> paths, DeviceQuery& query,
+                                   const IoSettings& settings);
+
+const char* DeviceKindName(DeviceKind kind);
+
+} // namespace zavrik::cli

@@ -1,0 +1,119 @@
+#include "cli/IoPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace zavrik::cli {
+namespace {
+
+struct PolicyCase {
+    DeviceKind kind;
+    IoMode mode;
+    int jobs;
+    int hardwareThreads;
+    int readers;
+    std::size_t blockBytes;
+};
+
+constexpr std::size_t kSeq = kSequentialBlockBytes;
+constexpr std::size_t kPar = kParallelBlockBytes;
+
+TEST(IoPolicy, ReadersAndBlocksPerDeviceKind) {
+    const PolicyCase cases[] = {
+        // Auto: by the kind of the device.
+        {DeviceKind::Rotational, IoMode::Auto, 0, 16, 1, kSeq},
+        {DeviceKind::SolidState, IoMode::Auto, 0, 16, kMaxSolidStateReaders, kPar},
+        {DeviceKind::SolidState, IoMode::Auto, 0, 4, 4, kPar},
+        {DeviceKind::SolidState, IoMode::Auto, 0, 1, 2, kPar}, // one core still overlaps two reads
+        {DeviceKind::Network, IoMode::Auto, 0, 16, kNetworkReaders, kPar},
+        {DeviceKind::Unknown, IoMode::Auto, 0, 6, 6, kPar},
+        // Forced policies.
+        {DeviceKind::SolidState, IoMode::Sequential, 0, 16, 1, kSeq},
+        {DeviceKind::Network, IoMode::Sequential, 0, 16, 1, kSeq},
+        {DeviceKind::Rotational, IoMode::Parallel, 0, 16, kMaxSolidStateReaders, kPar},
+        {DeviceKind::Network, IoMode::Parallel, 0, 3, 3, kPar},
+        // --jobs N wins over kind and mode.
+        {DeviceKind::Rotational, IoMode::Auto, 5, 16, 5, kSeq},
+        {DeviceKind::SolidState, IoMode::Sequential, 3, 16, 3, kSeq},
+        {DeviceKind::Network, IoMode::Parallel, 12, 2, 12, kPar},
+        {DeviceKind::SolidState, IoMode::Auto, 1, 16, 1, kPar},
+    };
+    for (const PolicyCase& c : cases) {
+        const ReadPolicy policy = PolicyFor(c.kind, IoSettings{c.mode, c.jobs, c.hardwareThreads});
+        SCOPED_TRACE(std::string(DeviceKindName(c.kind)) + " mode " +
+                     std::to_string(static_cast<int>(c.mode)) + " jobs " + std::to_string(c.jobs) +
+                     " threads " + std::to_string(c.hardwareThreads));
+        EXPECT_EQ(policy.readers, c.readers);
+        EXPECT_EQ(policy.blockBytes, c.blockBytes);
+    }
+}
+
+// A fake system: each path's first letter names its device.
+class FakeDevices final : public DeviceQuery {
+  public:
+    std::map<char, std::uint64_t> numbers; // first letter -> device number
+    std::map<std::uint64_t, DeviceInfo> infos;
+    std::map<std::uint64_t, int> describeCalls;
+
+    std::optional<std::uint64_t> DeviceOf(const std::string& path) override {
+        auto it = numbers.find(path.at(0));
+        if (it == numbers.end())
+            return std::nullopt;
+        return it->second;
+    }
+    DeviceInfo Describe(std::uint64_t device, const std::string&) override {
+        ++describeCalls[device];
+        return infos.at(device);
+    }
+};
+
+FakeDevices TwoDisksAndAPartition() {
+    FakeDevices fake;
+    fake.numbers = {{'h', 0x801}, {'p', 0x802}, {'s', 0x10300}, {'n', 0x2a}};
+    fake.infos = {
+        {0x801, {0x800, DeviceKind::Rotational}}, // sda1
+        {0x802, {0x800, DeviceKind::Rotational}}, // sda2, the same disk
+        {0x10300, {0x10300, DeviceKind::SolidState}},
+        {0x2a, {0x2a, DeviceKind::Network}},
+    };
+    return fake;
+}
+
+TEST(IoPolicy, PlanGroupsFilesByPhysicalDeviceInListOrder) {
+    FakeDevices fake = TwoDisksAndAPartition();
+    const std::vector<std::string> paths = {"s0", "h1", "n2", "p3", "s4", "x5", "h6", "x7"};
+    const std::vector<DeviceGroup> groups = PlanReads(paths, fake, IoSettings{IoMode::Auto, 0, 16});
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].device.kind, DeviceKind::SolidState);
+    EXPECT_EQ(groups[0].files, (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(groups[0].policy.readers, kMaxSolidStateReaders);
+    // Both partitions of the rotational disk: one group, one file at a time.
+    EXPECT_EQ(groups[1].device.kind, DeviceKind::Rotational);
+    EXPECT_EQ(groups[1].files, (std::vector<std::size_t>{1, 3, 6}));
+    EXPECT_EQ(groups[1].policy.readers, 1);
+    EXPECT_EQ(groups[2].device.kind, DeviceKind::Network);
+    EXPECT_EQ(groups[2].files, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(groups[2].policy.readers, kNetworkReaders);
+    // Files whose device is not found (missing files) still get read, or
+    // reported, in a group of their own.
+    EXPECT_EQ(groups[3].device.kind, DeviceKind::Unknown);
+    EXPECT_EQ(groups[3].files, (std::vector<std::size_t>{5, 7}));
+    // Each device number is described once, however many files it holds.
+    for (const auto& [device, calls] : fake.describeCalls)
+        EXPECT_EQ(calls, 1) << device;
+}
+
+TEST(IoPolicy, JobsPutsEveryFileInOneGroupWithoutAskingTheDevices) {
+    FakeDevices fake = TwoDisksAndAPartition();
+    const std::vector<std::string> paths = {"s0", "h1", "n2"};
+    const std::vector<DeviceGroup> groups = PlanReads(paths, fake, IoSettings{IoMode::Auto, 3, 16});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].files, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(groups[0].policy.readers, 3);
+    EXPECT_TRUE(fake.describeCalls.empty());
+    EXPECT_TRUE(PlanReads({}, fake, IoSettings{IoMode::Auto, 3, 16}).empty());
+}
+
+} // namespace
+} // namespace zavrik::cli
