@@ -15,13 +15,7 @@ int SolidStateReaders(int hardwareThreads) {
     return std::clamp(hardwareThreads, 2, kMaxSolidStateReaders);
 }
 
-std::size_t BlockBytesFor(DeviceKind kind, IoMode mode) {
-    if (mode == IoMode::Sequential)
-        return kSequentialBlockBytes;
-    if (mode == IoMode::Parallel)
-        return kParallelBlockBytes;
-    return kind == DeviceKind::Rotational ? kSequentialBlockBytes : kParallelBlockBytes;
-}
+} // namespace
 
 int ReadersFor(DeviceKind kind, const IoSettings& settings) {
     if (settings.jobs > 0)
@@ -40,17 +34,11 @@ int ReadersFor(DeviceKind kind, const IoSettings& settings) {
     return SolidStateReaders(settings.hardwareThreads);
 }
 
-} // namespace
-
-ReadPolicy PolicyFor(DeviceKind kind, const IoSettings& settings) {
-    return ReadPolicy{ReadersFor(kind, settings), BlockBytesFor(kind, settings.mode)};
-}
-
 std::vector<DeviceGroup> PlanReads(std::span<const std::string> paths, DeviceQuery& query,
                                    const IoSettings& settings) {
     std::vector<DeviceGroup> groups;
     if (settings.jobs > 0) {
-        DeviceGroup all{DeviceInfo{}, PolicyFor(DeviceKind::Unknown, settings), {}};
+        DeviceGroup all{DeviceInfo{}, ReadersFor(DeviceKind::Unknown, settings), {}};
         for (std::size_t i = 0; i < paths.size(); ++i)
             all.files.push_back(i);
         if (!all.files.empty())
@@ -75,7 +63,7 @@ std::vector<DeviceGroup> PlanReads(std::span<const std::string> paths, DeviceQue
                 group = sameDisk->second;
             } else {
                 group = groups.size();
-                groups.push_back(DeviceGroup{info, PolicyFor(info.kind, settings), {}});
+                groups.push_back(DeviceGroup{info, ReadersFor(info.kind, settings), {}});
                 groupOfId.emplace(info.id, group);
             }
             known = groupOfDevice.emplace(number, group).first;

@@ -1,4 +1,4 @@
-// How many files are read at once, and in what blocks, chosen per device: one
+// How many files are read at once, chosen per device: one
 // file at a time on a spinning disk (parallel reads make it seek), several on
 // an SSD, two over a network. Pure decisions over a seam for the device query.
 #pragma once
@@ -38,24 +38,18 @@ struct IoSettings {
     int hardwareThreads = 1; // what the machine runs at once
 };
 
-struct ReadPolicy {
-    int readers = 1;            // files read at once on this device
-    std::size_t blockBytes = 0; // bytes asked for per read
-};
-
-inline constexpr std::size_t kSequentialBlockBytes = 4u << 20; // long reads, few seeks
-inline constexpr std::size_t kParallelBlockBytes = 1u << 20;
 inline constexpr int kNetworkReaders = 2;
 inline constexpr int kMaxSolidStateReaders = 8;
 
-// The policy for one device of this kind under the user's settings. With
-// --jobs N the caller does not group by device at all (see PlanReads).
-ReadPolicy PolicyFor(DeviceKind kind, const IoSettings& settings);
+// How many files are read at once on one device of this kind under the
+// user's settings. With --jobs N the files are not grouped by device at all
+// (see PlanReads).
+int ReadersFor(DeviceKind kind, const IoSettings& settings);
 
 // The files of one device, in list order, and how to read them.
 struct DeviceGroup {
     DeviceInfo device;
-    ReadPolicy policy;
+    int readers = 1;
     std::vector<std::size_t> files; // indices into the list of paths
 };
 

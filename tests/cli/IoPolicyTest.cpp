@@ -13,39 +13,33 @@ struct PolicyCase {
     int jobs;
     int hardwareThreads;
     int readers;
-    std::size_t blockBytes;
 };
 
-constexpr std::size_t kSeq = kSequentialBlockBytes;
-constexpr std::size_t kPar = kParallelBlockBytes;
-
-TEST(IoPolicy, ReadersAndBlocksPerDeviceKind) {
+TEST(IoPolicy, ReadersPerDeviceKind) {
     const PolicyCase cases[] = {
         // Auto: by the kind of the device.
-        {DeviceKind::Rotational, IoMode::Auto, 0, 16, 1, kSeq},
-        {DeviceKind::SolidState, IoMode::Auto, 0, 16, kMaxSolidStateReaders, kPar},
-        {DeviceKind::SolidState, IoMode::Auto, 0, 4, 4, kPar},
-        {DeviceKind::SolidState, IoMode::Auto, 0, 1, 2, kPar}, // one core still overlaps two reads
-        {DeviceKind::Network, IoMode::Auto, 0, 16, kNetworkReaders, kPar},
-        {DeviceKind::Unknown, IoMode::Auto, 0, 6, 6, kPar},
+        {DeviceKind::Rotational, IoMode::Auto, 0, 16, 1},
+        {DeviceKind::SolidState, IoMode::Auto, 0, 16, kMaxSolidStateReaders},
+        {DeviceKind::SolidState, IoMode::Auto, 0, 4, 4},
+        {DeviceKind::SolidState, IoMode::Auto, 0, 1, 2}, // one core still overlaps two reads
+        {DeviceKind::Network, IoMode::Auto, 0, 16, kNetworkReaders},
+        {DeviceKind::Unknown, IoMode::Auto, 0, 6, 6},
         // Forced policies.
-        {DeviceKind::SolidState, IoMode::Sequential, 0, 16, 1, kSeq},
-        {DeviceKind::Network, IoMode::Sequential, 0, 16, 1, kSeq},
-        {DeviceKind::Rotational, IoMode::Parallel, 0, 16, kMaxSolidStateReaders, kPar},
-        {DeviceKind::Network, IoMode::Parallel, 0, 3, 3, kPar},
+        {DeviceKind::SolidState, IoMode::Sequential, 0, 16, 1},
+        {DeviceKind::Network, IoMode::Sequential, 0, 16, 1},
+        {DeviceKind::Rotational, IoMode::Parallel, 0, 16, kMaxSolidStateReaders},
+        {DeviceKind::Network, IoMode::Parallel, 0, 3, 3},
         // --jobs N wins over kind and mode.
-        {DeviceKind::Rotational, IoMode::Auto, 5, 16, 5, kSeq},
-        {DeviceKind::SolidState, IoMode::Sequential, 3, 16, 3, kSeq},
-        {DeviceKind::Network, IoMode::Parallel, 12, 2, 12, kPar},
-        {DeviceKind::SolidState, IoMode::Auto, 1, 16, 1, kPar},
+        {DeviceKind::Rotational, IoMode::Auto, 5, 16, 5},
+        {DeviceKind::SolidState, IoMode::Sequential, 3, 16, 3},
+        {DeviceKind::Network, IoMode::Parallel, 12, 2, 12},
+        {DeviceKind::SolidState, IoMode::Auto, 1, 16, 1},
     };
     for (const PolicyCase& c : cases) {
-        const ReadPolicy policy = PolicyFor(c.kind, IoSettings{c.mode, c.jobs, c.hardwareThreads});
         SCOPED_TRACE(std::string(DeviceKindName(c.kind)) + " mode " +
                      std::to_string(static_cast<int>(c.mode)) + " jobs " + std::to_string(c.jobs) +
                      " threads " + std::to_string(c.hardwareThreads));
-        EXPECT_EQ(policy.readers, c.readers);
-        EXPECT_EQ(policy.blockBytes, c.blockBytes);
+        EXPECT_EQ(ReadersFor(c.kind, IoSettings{c.mode, c.jobs, c.hardwareThreads}), c.readers);
     }
 }
 
@@ -87,14 +81,14 @@ TEST(IoPolicy, PlanGroupsFilesByPhysicalDeviceInListOrder) {
     ASSERT_EQ(groups.size(), 4u);
     EXPECT_EQ(groups[0].device.kind, DeviceKind::SolidState);
     EXPECT_EQ(groups[0].files, (std::vector<std::size_t>{0, 4}));
-    EXPECT_EQ(groups[0].policy.readers, kMaxSolidStateReaders);
+    EXPECT_EQ(groups[0].readers, kMaxSolidStateReaders);
     // Both partitions of the rotational disk: one group, one file at a time.
     EXPECT_EQ(groups[1].device.kind, DeviceKind::Rotational);
     EXPECT_EQ(groups[1].files, (std::vector<std::size_t>{1, 3, 6}));
-    EXPECT_EQ(groups[1].policy.readers, 1);
+    EXPECT_EQ(groups[1].readers, 1);
     EXPECT_EQ(groups[2].device.kind, DeviceKind::Network);
     EXPECT_EQ(groups[2].files, (std::vector<std::size_t>{2}));
-    EXPECT_EQ(groups[2].policy.readers, kNetworkReaders);
+    EXPECT_EQ(groups[2].readers, kNetworkReaders);
     // Files whose device is not found (missing files) still get read, or
     // reported, in a group of their own.
     EXPECT_EQ(groups[3].device.kind, DeviceKind::Unknown);
@@ -110,7 +104,7 @@ TEST(IoPolicy, JobsPutsEveryFileInOneGroupWithoutAskingTheDevices) {
     const std::vector<DeviceGroup> groups = PlanReads(paths, fake, IoSettings{IoMode::Auto, 3, 16});
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].files, (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_EQ(groups[0].policy.readers, 3);
+    EXPECT_EQ(groups[0].readers, 3);
     EXPECT_TRUE(fake.describeCalls.empty());
     EXPECT_TRUE(PlanReads({}, fake, IoSettings{IoMode::Auto, 3, 16}).empty());
 }
