@@ -1,10 +1,12 @@
 #include "cli/Check.h"
 
 #include "cli/CaseMatch.h"
+#include "cli/CheckExtras.h"
 #include "cli/OrderedPool.h"
 #include "cli/PathText.h"
 #include "cli/Platform.h"
 #include "cli/Progress.h"
+#include "cli/ReadSchedule.h"
 #include "sfv/CrcMatch.h"
 #include "sfv/SfvFormat.h"
 
@@ -111,7 +113,12 @@ class CheckCommand {
         const CrcKernelFn kernel = PickCrcKernel().update;
         PoolJobs pool;
         pool.count = jobs_.size();
-        pool.threads = options_.jobs != 0 ? options_.jobs : DefaultThreads();
+        std::vector<std::string> paths;
+        for (const CheckJob& job : jobs_) {
+            paths.push_back(job.path);
+        }
+        const ReadSchedule schedule(paths, options_);
+        schedule.ApplyTo(pool);
         pool.work = [&](std::size_t i) {
             ChecksumContext context{stop_, progress_->BytesDone(), kernel};
             bool stopped = false;
@@ -119,7 +126,11 @@ class CheckCommand {
                 CheckEntry(lists_[jobs_[i].list], jobs_[i], run_.reader, context, stopped);
             return !stopped;
         };
-        pool.emit = [&](std::size_t i) { Emit(i); };
+        // The files beside a list are known only once all of its entries are:
+        // then the entries are printed, found names included.
+        const bool beside = options_.extra || options_.findRenamed;
+        std::vector<std::size_t> finished;
+        pool.emit = [&](std::size_t i) { beside ? finished.push_back(i) : Emit(i); };
         pool.tick = [&] {
             if (run_.interrupted.load()) {
                 stop_.store(true);
@@ -129,6 +140,23 @@ class CheckCommand {
         checked_ = RunOrdered(pool, stop_);
         if (run_.interrupted.load()) {
             stop_.store(true);
+        }
+        if (beside) {
+            ExtrasContext context{options_, run_, stop_, *progress_};
+            extras_ = FindListExtras(lists_, jobs_, results_, context);
+            for (std::size_t i : finished) {
+                Emit(i);
+            }
+        }
+    }
+
+    void EmitExtras(std::size_t list) {
+        if (list >= extras_.size()) {
+            return;
+        }
+        for (std::size_t x = 0; x < extras_[list].entries.size(); ++x) {
+            report_->Entry(extras_[list].entries[x], extras_[list].results[x]);
+            tally_.Add(EntryStatus::Extra);
         }
     }
 
@@ -150,6 +178,7 @@ class CheckCommand {
             if (openList_ >= list) {
                 return;
             }
+            EmitExtras(openList_);
             report_->ListEnd(lists_[openList_], tally_);
             total_.Add(tally_);
             tally_ = Tally{};
@@ -169,7 +198,8 @@ class CheckCommand {
                                        std::to_string(jobs_.size()) + " entries checked");
             return kExitInterrupted;
         }
-        return total_.AllGood() ? kExitGood : kExitProblems;
+        const bool extrasCount = options_.strict && total_.extra > 0;
+        return total_.AllGood() && !extrasCount ? kExitGood : kExitProblems;
     }
 
     const CliOptions& options_;
@@ -177,6 +207,7 @@ class CheckCommand {
     std::vector<CheckedList> lists_;
     std::vector<CheckJob> jobs_;
     std::vector<EntryResult> results_;
+    std::vector<ListExtras> extras_;
     std::unique_ptr<ProgressLine> progress_;
     std::unique_ptr<CheckReport> report_;
     std::atomic<bool> stop_{false};

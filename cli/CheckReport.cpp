@@ -18,7 +18,8 @@ std::string_view ShownName(const ListEntry& entry) {
 
 std::string TallyText(const Tally& tally) {
     return std::to_string(tally.good) + " good, " + std::to_string(tally.bad) + " bad, " +
-           std::to_string(tally.lost) + " lost, " + std::to_string(tally.malformed) + " malformed";
+           std::to_string(tally.lost) + " lost, " + std::to_string(tally.malformed) + " malformed" +
+           (tally.extra > 0 ? ", " + std::to_string(tally.extra) + " extra" : std::string());
 }
 
 class TextReport final : public CheckReport {
@@ -72,7 +73,8 @@ class TextReport final : public CheckReport {
 std::string JsonTallyFields(const Tally& tally) {
     return "\"good\": " + std::to_string(tally.good) + ", \"bad\": " + std::to_string(tally.bad) +
            ", \"lost\": " + std::to_string(tally.lost) +
-           ", \"malformed\": " + std::to_string(tally.malformed);
+           ", \"malformed\": " + std::to_string(tally.malformed) +
+           (tally.extra > 0 ? ", \"extra\": " + std::to_string(tally.extra) : std::string());
 }
 
 // "key": "text", and "key_hex" with the exact bytes when they are not UTF-8.
@@ -109,7 +111,7 @@ class JsonReport final : public CheckReport {
         text += ", \"listed\": " + JsonOptional(entry.listed);
         text += ", \"actual\": " + JsonOptional(result.actual);
         text += std::string(", \"status\": \"") + StatusWord(result.status) + "\"";
-        text += ", \"line\": " + std::to_string(entry.line);
+        text += ", \"line\": " + (entry.line > 0 ? std::to_string(entry.line) : "null");
         if (!result.foundAs.empty()) {
             text += ", " + JsonNameFields("found_as", result.foundAs);
         }
@@ -144,6 +146,7 @@ void Tally::Add(EntryStatus status) {
     case EntryStatus::Bad: ++bad; break;
     case EntryStatus::Lost: ++lost; break;
     case EntryStatus::Malformed: ++malformed; break;
+    case EntryStatus::Extra: ++extra; break;
     }
 }
 
@@ -152,6 +155,7 @@ void Tally::Add(const Tally& other) {
     bad += other.bad;
     lost += other.lost;
     malformed += other.malformed;
+    extra += other.extra;
 }
 
 const char* StatusWord(EntryStatus status) {
@@ -160,6 +164,7 @@ const char* StatusWord(EntryStatus status) {
     case EntryStatus::Bad: return "bad";
     case EntryStatus::Lost: return "lost";
     case EntryStatus::Malformed: return "malformed";
+    case EntryStatus::Extra: return "extra";
     }
     return "";
 }

@@ -11,7 +11,8 @@
 
 namespace zavrik::cli {
 
-enum class EntryStatus { Good, Bad, Lost, Malformed };
+// Extra: a file under the list's folder that no entry names (--extra).
+enum class EntryStatus { Good, Bad, Lost, Malformed, Extra };
 
 struct EntryResult {
     EntryStatus status = EntryStatus::Lost;
@@ -21,7 +22,7 @@ struct EntryResult {
 };
 
 struct Tally {
-    std::size_t good = 0, bad = 0, lost = 0, malformed = 0;
+    std::size_t good = 0, bad = 0, lost = 0, malformed = 0, extra = 0;
     void Add(EntryStatus status);
     void Add(const Tally& other);
     bool AllGood() const { return bad == 0 && lost == 0 && malformed == 0; }

@@ -1,5 +1,7 @@
 # zavrik-cli's reading per device, uncached reads, extra and renamed files and
-# list updates, with their tests. Portable files plus one platform file each.
+# list updates. The pieces that stand alone form a library of their own; the
+# ones that join the check, the make and the update go into the command
+# line's own library.
 add_library(zavrik_cli_parts STATIC
   cli/IoPolicy.cpp
   cli/UncachedFile.cpp
@@ -14,8 +16,8 @@ if(WIN32)
     cli/WidenPath_win.cpp
     cli/RenameFile_win.cpp
   )
-  target_compile_definitions(zavrik_cli_parts PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX
-                             _WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+  target_compile_definitions(zavrik_cli_parts PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
+                             _WIN32_WINNT=0x0501)
 else()
   target_sources(zavrik_cli_parts PRIVATE
     cli/DeviceQuery_posix.cpp
@@ -42,3 +44,14 @@ if(WIN32)
   target_link_options(cli_parts_tests PRIVATE -static)
 endif()
 add_test(NAME cli-parts COMMAND cli_parts_tests)
+
+if(TARGET zavrik_cli_core)
+  target_sources(zavrik_cli_core PRIVATE
+    cli/ReadingOptions.cpp
+    cli/ReadSchedule.cpp
+    cli/UncachedReader.cpp
+    cli/CheckExtras.cpp
+    cli/Update.cpp
+  )
+  target_link_libraries(zavrik_cli_core PUBLIC zavrik_cli_parts)
+endif()

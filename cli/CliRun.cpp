@@ -1,5 +1,8 @@
 #include "cli/CliRun.h"
 
+#include "cli/UncachedReader.h"
+#include "cli/Update.h"
+
 namespace zavrik::cli {
 
 void SayError(Console& console, std::string_view message) {
@@ -25,7 +28,15 @@ int RunCli(const std::vector<std::string>& args, CliRun& run) {
         run.console.Out(VersionText());
         return kExitGood;
     }
-    return options.command == Command::Check ? RunCheck(options, run) : RunMake(options, run);
+    UncachedFileReader uncachedReader;
+    CliRun uncachedRun{run.console, run.interrupted, uncachedReader};
+    CliRun& used = options.uncached ? uncachedRun : run;
+    switch (options.command) {
+    case Command::Check: return RunCheck(options, used);
+    case Command::Update: return RunUpdate(options, used);
+    default: break;
+    }
+    return RunMake(options, used);
 }
 
 } // namespace zavrik::cli

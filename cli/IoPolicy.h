@@ -39,7 +39,7 @@ struct IoSettings {
 };
 
 inline constexpr int kNetworkReaders = 2;
-inline constexpr int kMaxSolidStateReaders = 8;
+inline constexpr int kMaxSolidStateReaders = 16; // the pool's own default cap
 
 // How many files are read at once on one device of this kind under the
 // user's settings. With --jobs N the files are not grouped by device at all

@@ -3,6 +3,7 @@
 #include "cli/OrderedPool.h"
 #include "cli/PathText.h"
 #include "cli/Progress.h"
+#include "cli/ReadSchedule.h"
 #include "sfv/SfvFormat.h"
 
 #include <algorithm>
@@ -220,7 +221,12 @@ class MakeCommand {
         bool failed = false;
         PoolJobs pool;
         pool.count = items_.size();
-        pool.threads = options_.jobs != 0 ? options_.jobs : DefaultThreads();
+        std::vector<std::string> paths;
+        for (const MakeItem& item : items_) {
+            paths.push_back(item.path);
+        }
+        const ReadSchedule schedule(paths, options_);
+        schedule.ApplyTo(pool);
         pool.work = [&](std::size_t i) {
             ChecksumContext context{stop_, progress.BytesDone(), kernel};
             outcomes[i] = run_.reader.Checksum(items_[i].path, context);

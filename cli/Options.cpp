@@ -1,5 +1,6 @@
 // The option table and the parser that reads a command line through it.
 #include "cli/Options.h"
+#include "cli/ReadingOptions.h"
 
 #include <charconv>
 
@@ -97,6 +98,7 @@ unsigned MaskOf(Command command) {
     switch (command) {
     case Command::Check: return kForCheck;
     case Command::Make: return kForMake;
+    case Command::Update: return kForUpdate;
     case Command::None: break;
     }
     return 0;
@@ -210,7 +212,7 @@ class Parser {
             return true;
         }
         if (options_.command == Command::None) {
-            message_ = "no command given (check or make)";
+            message_ = "no command given (check, make or update)";
             return false;
         }
         for (const SeenOption& seen : seen_) {
@@ -231,12 +233,13 @@ class Parser {
             return false;
         }
         if (options_.operands.empty()) {
-            message_ = options_.command == Command::Check
-                           ? "check needs at least one SFV file"
+            message_ = options_.command == Command::Check ? "check needs at least one SFV file"
+                       : options_.command == Command::Update
+                           ? "update needs the SFV file"
                            : "make needs at least one file or folder";
             return false;
         }
-        return true;
+        return CheckReadingOptions(options_, message_);
     }
 
     const std::vector<std::string>& args_;
@@ -256,14 +259,30 @@ const std::vector<OptionRow>& OptionTable() {
         {"classic", 0, false, kForCheck, "",
          "read lists with the window's reader (name up to the first space)", SetClassic},
         {"output", 'o', true, kForMake, "OUT.sfv", "the SFV file to write", SetOutput},
-        {"no-summary", 0, false, kForMake, "", "leave out the size and time comment lines",
-         SetNoSummary},
-        {"backslash", 0, false, kForMake, "", "write '\\' between folder names instead of '/'",
-         SetBackslash},
+        {"no-summary", 0, false, kForMake | kForUpdate, "",
+         "leave out the size and time comment lines", SetNoSummary},
+        {"backslash", 0, false, kForMake | kForUpdate, "",
+         "write '\\' between folder names instead of '/'", SetBackslash},
         {"jobs", 'j', true, kForAll, "N", "checksum N files at a time (default: one per processor)",
          SetJobs},
         {"progress", 0, true, kForAll, "WHEN",
          "show progress on stderr: auto (on a terminal), always, never", SetProgress},
+        {"io", 0, true, kForAll, "POLICY",
+         "files read at once per disk: auto (by the kind of disk), sequential, parallel", SetIo},
+        {"uncached", 0, false, kForAll, "",
+         "read from the disk itself, not from the page cache (to verify a fresh copy)",
+         SetUncached},
+        {"extra", 0, false, kForCheck, "",
+         "also list the files under the list's folder that no entry names", SetExtra},
+        {"strict", 0, false, kForCheck, "", "extra files count as problems (implies --extra)",
+         SetStrict},
+        {"find-renamed", 0, false, kForCheck, "",
+         "look for lost entries among the extra files, by size and CRC-32", SetFindRenamed},
+        {"rename", 0, false, kForCheck, "",
+         "rename each lost entry found so back to its listed name (implies --find-renamed)",
+         SetRename},
+        {"dry-run", 'n', false, kForCheck, "", "show the renames of --rename without making them",
+         SetDryRun},
         {"help", 'h', false, kForAll, "", "show this help and exit", SetHelp},
         {"version", 'V', false, kForAll, "", "show the version and exit", SetVersion},
     };
@@ -276,6 +295,8 @@ const std::vector<CommandRow>& CommandTable() {
          "check the files each list names, resolved against the list's folder"},
         {"make", Command::Make, "-o OUT.sfv [OPTIONS] PATH...",
          "write an SFV file for the files and folders given (folders recursively)"},
+        {"update", Command::Update, "[OPTIONS] LIST.sfv [PATH...]",
+         "add the files given, or else the files no entry names, to the list"},
     };
     return table;
 }

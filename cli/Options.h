@@ -2,13 +2,15 @@
 // table of options so a new option is one row.
 #pragma once
 
+#include "cli/IoPolicy.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zavrik::cli {
 
-enum class Command { None, Check, Make };
+enum class Command { None, Check, Make, Update };
 enum class ProgressMode { Auto, Always, Never };
 
 struct CliOptions {
@@ -24,16 +26,25 @@ struct CliOptions {
     std::string output;
     bool noSummary = false;
     bool backslash = false;
+    // check: the files beside the list's entries
+    bool extra = false;       // list the files no entry names
+    bool strict = false;      // extra files count as problems
+    bool findRenamed = false; // look for lost entries among the extra files
+    bool rename = false;      // and rename each found one back
+    bool dryRun = false;      // show those renames without making them
     // both
     unsigned jobs = 0; // 0: sized to the machine
     ProgressMode progress = ProgressMode::Auto;
+    IoMode io = IoMode::Auto;
+    bool uncached = false; // read around the page cache
 };
 
 // Which commands an option belongs to.
 enum CommandMask : unsigned {
     kForCheck = 1u << 0,
     kForMake = 1u << 1,
-    kForAll = kForCheck | kForMake,
+    kForUpdate = 1u << 2,
+    kForAll = kForCheck | kForMake | kForUpdate,
 };
 
 struct OptionRow {

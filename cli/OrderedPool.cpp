@@ -21,11 +21,22 @@ class OrderedRun {
           started_(jobs.count, false) {}
 
     std::size_t Run() {
-        const unsigned threads =
-            static_cast<unsigned>(std::clamp<std::size_t>(jobs_.threads, 1, jobs_.count));
+        const PoolLane whole{jobs_.threads, jobs_.startOrder};
+        const std::span<const PoolLane> lanes =
+            jobs_.lanes.empty() ? std::span<const PoolLane>(&whole, 1) : jobs_.lanes;
+        std::vector<std::atomic<std::size_t>> next(lanes.size());
         std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads && jobs_.count > 0; ++t) {
-            pool.emplace_back([this] { Work(); });
+        for (std::size_t l = 0; l < lanes.size(); ++l) {
+            const std::size_t count = jobs_.lanes.empty() ? jobs_.count : lanes[l].jobs.size();
+            if (count == 0) {
+                continue;
+            }
+            const unsigned threads =
+                static_cast<unsigned>(std::clamp<std::size_t>(lanes[l].threads, 1, count));
+            for (unsigned t = 0; t < threads; ++t) {
+                pool.emplace_back(
+                    [this, &lane = lanes[l], &next = next[l], count] { Work(lane, next, count); });
+            }
         }
         const std::size_t emitted = EmitInOrder();
         for (std::thread& thread : pool) {
@@ -35,17 +46,18 @@ class OrderedRun {
     }
 
   private:
-    std::size_t JobAt(std::size_t n) const {
-        return jobs_.startOrder.empty() ? n : jobs_.startOrder[n];
+    static std::size_t JobAt(const PoolLane& lane, std::size_t n) {
+        return lane.jobs.empty() ? n : lane.jobs[n];
     }
 
-    void Work() {
+    // Runs the jobs of one lane, taken in its order by all of its threads.
+    void Work(const PoolLane& lane, std::atomic<std::size_t>& next, std::size_t count) {
         while (!stop_.load()) {
-            const std::size_t n = next_.fetch_add(1);
-            if (n >= jobs_.count) {
+            const std::size_t n = next.fetch_add(1);
+            if (n >= count) {
                 return;
             }
-            const std::size_t job = JobAt(n);
+            const std::size_t job = JobAt(lane, n);
             {
                 std::lock_guard lock(mutex_);
                 started_[job] = true;
@@ -96,7 +108,6 @@ class OrderedRun {
     const PoolJobs& jobs_;
     const std::atomic<bool>& stop_;
     std::vector<JobState> states_;
-    std::atomic<std::size_t> next_{0};
     std::vector<bool> started_;
     std::chrono::steady_clock::time_point lastTick_;
     std::mutex mutex_;

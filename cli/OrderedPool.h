@@ -11,6 +11,13 @@
 
 namespace zavrik::cli {
 
+// Threads of their own for some of the jobs: a scheduler gives each device a
+// lane, so a busy disk holds up only its own jobs.
+struct PoolLane {
+    unsigned threads = 1;
+    std::span<const std::size_t> jobs; // in the order they are started
+};
+
 struct PoolJobs {
     std::size_t count = 0;
     unsigned threads = 1;
@@ -18,6 +25,9 @@ struct PoolJobs {
     // start them in another order (by device, say); results still come in
     // job order.
     std::span<const std::size_t> startOrder;
+    // When given, the jobs run on these lanes instead (threads and startOrder
+    // are then not used); every job is in exactly one lane.
+    std::span<const PoolLane> lanes;
     // Runs job i on a pool thread; false when it gave up because of stop.
     std::function<bool(std::size_t)> work;
     // Called on the calling thread for every finished job, in job order.

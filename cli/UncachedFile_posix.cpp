@@ -39,14 +39,17 @@ ssize_t ReadRetryingSignals(int fd, std::span<std::uint8_t> buffer) {
 
 OpenStatus UncachedFile::Open(const std::string& path, std::string& error, bool preferDirect) {
     Close();
+    // Non-blocking, so a FIFO named as a file is refused below instead of
+    // waiting for a writer.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd = -1;
     if (preferDirect) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+        fd = ::open(path.c_str(), flags | O_DIRECT);
         bypass_ = CacheBypass::Direct;
     }
     // EINVAL: the file system does not take direct reads (FUSE, some tmpfs).
     if (fd < 0 && (!preferDirect || errno == EINVAL)) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), flags);
         if (fd >= 0)
             bypass_ = DropCachedPages(fd) ? CacheBypass::DropCache : CacheBypass::None;
     }
@@ -55,12 +58,14 @@ OpenStatus UncachedFile::Open(const std::string& path, std::string& error, bool 
         error = SystemMessage(cause);
         return cause == ENOENT || cause == ENOTDIR ? OpenStatus::Missing : OpenStatus::Failed;
     }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
-        error = SystemMessage(EISDIR);
+        error = folder ? "Is a directory" : "Not a regular file";
         return OpenStatus::Failed;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle_ = fd;
     atEnd_ = false;
     return OpenStatus::Opened;

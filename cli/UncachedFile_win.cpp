@@ -54,7 +54,12 @@ OpenStatus UncachedFile::Open(const std::string& path, std::string& error, bool 
     if (GetFileInformationByHandle(file, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(file);
-        error = SystemMessage(ERROR_DIRECTORY);
+        error = "Is a directory";
+        return OpenStatus::Failed;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        error = "Not a regular file";
         return OpenStatus::Failed;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);

@@ -1,0 +1,35 @@
+// The pool's lanes for a run: the files grouped by the device that holds
+// them, each device read by as many threads as its kind allows.
+#pragma once
+
+#include "cli/IoPolicy.h"
+#include "cli/OrderedPool.h"
+#include "cli/Options.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zavrik::cli {
+
+IoSettings IoSettingsOf(const CliOptions& options);
+
+class ReadSchedule {
+  public:
+    // paths[i] is job i's file; an empty path (a line with no file) is fine.
+    ReadSchedule(std::span<const std::string> paths, const IoSettings& settings,
+                 DeviceQuery& query);
+    // With the system's device query, --io and --jobs.
+    ReadSchedule(std::span<const std::string> paths, const CliOptions& options);
+
+    // Gives the pool one lane per device.
+    void ApplyTo(PoolJobs& pool) const { pool.lanes = lanes_; }
+
+    const std::vector<DeviceGroup>& Groups() const { return groups_; }
+
+  private:
+    std::vector<DeviceGroup> groups_;
+    std::vector<PoolLane> lanes_;
+};
+
+} // namespace zavrik::cli

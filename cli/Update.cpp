@@ -1,0 +1,196 @@
+#include "cli/Update.h"
+
+#include "cli/CaseMatch.h"
+#include "cli/Check.h"
+#include "cli/ExtraFiles.h"
+#include "cli/ListUpdate.h"
+#include "cli/Make.h"
+#include "cli/OrderedPool.h"
+#include "cli/PathText.h"
+#include "cli/Platform.h"
+#include "cli/Progress.h"
+#include "cli/ReadSchedule.h"
+
+#include <set>
+
+namespace zavrik::cli {
+
+namespace {
+
+std::string PathKey(const std::string& path) {
+    return FileNamesAreCaseSensitive() ? path : FoldAsciiCase(path);
+}
+
+class UpdateCommand {
+  public:
+    UpdateCommand(const CliOptions& options, CliRun& run)
+        : options_(options), run_(run), listPath_(options.operands[0]) {}
+
+    int Run() {
+        ReadCheckedList(listPath_, false, list_);
+        if (!list_.error.empty()) {
+            SayError(run_.console, list_.error + "; nothing was changed");
+            return kExitTrouble;
+        }
+        if (!GatherNewFiles()) {
+            return kExitTrouble;
+        }
+        if (items_.empty()) {
+            run_.console.Out(listPath_ + ": nothing to add\n");
+            return kExitGood;
+        }
+        std::vector<NewListEntry> added;
+        if (!Checksum(added)) {
+            return exitCode_;
+        }
+        return Write(added);
+    }
+
+  private:
+    // The files the list's entries name, as the check finds them.
+    std::set<std::string> ListedFiles() const {
+        std::set<std::string> listed;
+        for (const CheckJob& job : MakeCheckJobs({list_})) {
+            if (job.path.empty()) {
+                continue;
+            }
+            std::string path = NormalPath(job.path);
+            if (StatPath(path).kind == FileKind::Missing && FileNamesAreCaseSensitive()) {
+                const std::string found = FindIgnoringCase(list_.folder, path);
+                path = found.empty() ? path : NormalPath(found);
+            }
+            listed.insert(PathKey(path));
+        }
+        return listed;
+    }
+
+    bool GatherNewFiles() {
+        const std::vector<std::string> given(options_.operands.begin() + 1,
+                                             options_.operands.end());
+        const bool wholeFolder = given.empty();
+        std::vector<MakeItem> items;
+        std::vector<std::string> notes;
+        std::string message;
+        if (!GatherMakeItems(wholeFolder ? std::vector<std::string>{list_.folder} : given,
+                             listPath_, options_.backslash ? '\\' : '/', items, message, notes)) {
+            SayError(run_.console, message + "; nothing was changed");
+            return false;
+        }
+        for (const std::string& note : notes) {
+            SayError(run_.console, note);
+        }
+        std::set<std::string> named; // files given by name: added even when they are SFV files
+        for (const std::string& path : given) {
+            named.insert(PathKey(AbsolutePath(path)));
+        }
+        const std::set<std::string> listed = ListedFiles();
+        for (MakeItem& item : items) {
+            const std::string key = PathKey(item.path);
+            if (listed.contains(key) || (IsSfvFileName(item.name) && !named.contains(key))) {
+                continue;
+            }
+            items_.push_back(std::move(item));
+        }
+        return true;
+    }
+
+    bool Checksum(std::vector<NewListEntry>& added) {
+        std::uint64_t total = 0;
+        std::vector<std::string> paths;
+        for (const MakeItem& item : items_) {
+            total += item.status.size;
+            paths.push_back(item.path);
+        }
+        ProgressLine progress(run_.console, ProgressWanted(options_.progress, run_.console), total);
+        std::vector<FileOutcome> outcomes(items_.size());
+        const CrcKernelFn kernel = PickCrcKernel().update;
+        PoolJobs pool;
+        pool.count = items_.size();
+        const ReadSchedule schedule(paths, options_);
+        schedule.ApplyTo(pool);
+        pool.work = [&](std::size_t i) {
+            ChecksumContext context{stop_, progress.BytesDone(), kernel};
+            outcomes[i] = run_.reader.Checksum(items_[i].path, context);
+            return outcomes[i].kind != FileOutcome::Kind::Stopped;
+        };
+        pool.emit = [](std::size_t) {};
+        pool.tick = [&] {
+            if (run_.interrupted.load()) {
+                stop_.store(true);
+            }
+            progress.Draw();
+        };
+        const std::size_t done = RunOrdered(pool, stop_);
+        progress.Clear();
+        if (run_.interrupted.load() || done < items_.size()) {
+            SayError(run_.console, "interrupted; " + listPath_ + " was not changed");
+            exitCode_ = kExitInterrupted;
+            return false;
+        }
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (outcomes[i].kind != FileOutcome::Kind::Read) {
+                SayError(run_.console, "cannot read " + items_[i].path + ": " + outcomes[i].error +
+                                           "; " + listPath_ + " was not changed");
+                exitCode_ = kExitProblems;
+                return false;
+            }
+            added.push_back(NewEntry(items_[i], outcomes[i].crc));
+        }
+        return true;
+    }
+
+    static NewListEntry NewEntry(const MakeItem& item, std::uint32_t crc) {
+        NewListEntry entry{item.name, item.status.size, "?", "?", crc};
+        if (item.status.hasStamp) {
+            UtcStampTexts(item.status.stampSeconds, entry.dateText, entry.timeText);
+        }
+        return entry;
+    }
+
+    int Write(const std::vector<NewListEntry>& added) {
+        const std::string_view text(reinterpret_cast<const char*>(list_.text.data()),
+                                    list_.text.size());
+        std::size_t entries = 0;
+        for (const ListEntry& entry : list_.entries) {
+            entries += entry.problem == LineProblem::None ? 1 : 0;
+        }
+        const bool summary = !options_.noSummary && ListWantsSummary(text, entries);
+        const std::string updated = ComposeUpdatedList(text, added, summary);
+        OutputFile output;
+        Failure failure = output.Create(listPath_);
+        if (!failure) {
+            failure = output.Write(updated);
+        }
+        if (!failure) {
+            failure = output.Commit();
+        }
+        if (failure) {
+            output.Discard();
+            SayError(run_.console,
+                     "cannot write " + listPath_ + ": " + failure.text + "; it was not changed");
+            return kExitTrouble;
+        }
+        std::string lines;
+        for (const NewListEntry& entry : added) {
+            lines += "added      " + entry.name + "\n";
+        }
+        run_.console.Out(lines + listPath_ + ": " + std::to_string(added.size()) + " added\n");
+        return kExitGood;
+    }
+
+    const CliOptions& options_;
+    CliRun& run_;
+    std::string listPath_;
+    CheckedList list_;
+    std::vector<MakeItem> items_;
+    std::atomic<bool> stop_{false};
+    int exitCode_ = kExitTrouble;
+};
+
+} // namespace
+
+int RunUpdate(const CliOptions& options, CliRun& run) {
+    return UpdateCommand(options, run).Run();
+}
+
+} // namespace zavrik::cli
