@@ -1,5 +1,5 @@
 #include "cli/DeviceQuery.h"
-#include "cli/WidenPath_win.h"
+#include "cli/Platform_win.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -61,7 +61,7 @@ class VolumeDeviceQuery final : public DeviceQuery {
     // The device number here is the index of the file's volume; folders are
     // remembered, since every file of a folder lies on one volume.
     std::optional<std::uint64_t> DeviceOf(const std::string& path) override {
-        const std::wstring folder = FolderOf(WidenPath(path));
+        const std::wstring folder = FolderOf(WidePath(path));
         auto known = volumeOfFolder_.find(folder);
         if (known != volumeOfFolder_.end())
             return known->second;

@@ -2,6 +2,7 @@
 // UTF-8 and ANSI ones for the rest, the window's own time and date calls, the
 // console and Ctrl+C.
 #include "cli/Platform.h"
+#include "cli/Platform_win.h"
 
 #include "cli/PathText.h"
 #include "cli/TextBytes.h"
@@ -29,6 +30,8 @@ std::wstring Widen(std::string_view bytes, UINT codePage) {
     return wide;
 }
 
+} // namespace
+
 // Each name of the path in UTF-8 when it is valid UTF-8, else in the ANSI
 // code page, so names from lists written on either kind of system open.
 std::wstring WidePath(const std::string& path) {
@@ -49,6 +52,8 @@ std::wstring WidePath(const std::string& path) {
     return wide;
 }
 
+namespace {
+
 std::string Utf8(const std::wstring& wide) {
     if (wide.empty()) {
         return {};
@@ -60,6 +65,8 @@ std::string Utf8(const std::wstring& wide) {
                         length, nullptr, nullptr);
     return bytes;
 }
+
+} // namespace
 
 std::string SystemErrorText(DWORD error) {
     char text[256] = "";
@@ -75,6 +82,8 @@ std::string SystemErrorText(DWORD error) {
     }
     return message;
 }
+
+namespace {
 
 Failure FailureFromError(DWORD error) {
     Failure failure;

@@ -1,22 +1,10 @@
 #include "cli/UncachedFile.h"
-#include "cli/WidenPath_win.h"
+#include "cli/Platform_win.h"
 
 #include <windows.h>
 
 namespace zavrik::cli {
 namespace {
-
-std::string SystemMessage(DWORD error) {
-    char text[256];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, text, sizeof text, nullptr);
-    while (length > 0 &&
-           (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
-        --length;
-    if (length == 0)
-        return "system error " + std::to_string(error);
-    return std::string(text, length);
-}
 
 HANDLE OpenForReading(const std::wstring& path, DWORD flags) {
     return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -31,7 +19,13 @@ HANDLE AsHandle(std::intptr_t handle) {
 
 OpenStatus UncachedFile::Open(const std::string& path, std::string& error, bool preferDirect) {
     Close();
-    const std::wstring wide = WidenPath(path);
+    const std::wstring wide = WidePath(path);
+    // A folder cannot be opened as a file; say what it is, as the plain reader does.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = "Is a folder";
+        return OpenStatus::Failed;
+    }
     HANDLE file = INVALID_HANDLE_VALUE;
     if (preferDirect) {
         file = OpenForReading(wide, FILE_FLAG_NO_BUFFERING);
@@ -46,16 +40,9 @@ OpenStatus UncachedFile::Open(const std::string& path, std::string& error, bool 
     }
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD cause = GetLastError();
-        error = SystemMessage(cause);
+        error = SystemErrorText(cause);
         return cause == ERROR_FILE_NOT_FOUND || cause == ERROR_PATH_NOT_FOUND ? OpenStatus::Missing
                                                                               : OpenStatus::Failed;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        CloseHandle(file);
-        error = "Is a directory";
-        return OpenStatus::Failed;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
@@ -78,7 +65,7 @@ std::int64_t UncachedFile::Read(std::span<std::uint8_t> buffer, std::string& err
         const DWORD cause = GetLastError();
         if (cause == ERROR_HANDLE_EOF)
             return 0;
-        error = SystemMessage(cause);
+        error = SystemErrorText(cause);
         return -1;
     }
     if (bypass_ == CacheBypass::Direct && count < buffer.size())
