@@ -32,6 +32,7 @@ add_executable(cli_parts_tests
   tests/cli/ExtraFilesTest.cpp
   tests/cli/ListUpdateTest.cpp
   tests/cli/RenameFileTest.cpp
+  tests/cli/PoolLanesTest.cpp
 )
 if(NOT WIN32)
   target_sources(cli_parts_tests PRIVATE tests/cli/DeviceQueryTest_posix.cpp)
