@@ -37,6 +37,7 @@ add_executable(cli_parts_tests
 if(NOT WIN32)
   target_sources(cli_parts_tests PRIVATE tests/cli/DeviceQueryTest_posix.cpp)
 endif()
+target_include_directories(cli_parts_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(cli_parts_tests PRIVATE zavrik_cli_core gtest_main)
 target_compile_options(cli_parts_tests PRIVATE ${ZAVRIK_WARNINGS})
 if(WIN32)

@@ -66,7 +66,7 @@ TEST(CommandLine, RefusesWithAMessageNamingTheFault) {
         const char* line;
         const char* message;
     } cases[] = {
-        {"", "no command given (check or make)"},
+        {"", "no command given (check, make or update)"},
         {"verify a.sfv", "unknown command 'verify'"},
         {"check", "check needs at least one SFV file"},
         {"check --frobnicate a.sfv", "unknown option '--frobnicate'"},

@@ -1,5 +1,5 @@
 #include "cli/RenameFile.h"
-#include "TempFolder.h"
+#include "tests/cli/CliTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace zavrik::cli {
 namespace {
 
 TEST(RenameFile, RenamesOnlyToAFreeName) {
-    testing::TempFolder folder;
+    ScratchFolder folder;
     folder.Write("found.bin", "found");
     folder.Write("taken.bin", "keep me");
     folder.Write("sub/deep/other", "x");
@@ -21,7 +21,7 @@ TEST(RenameFile, RenamesOnlyToAFreeName) {
               RenameOutcome::Renamed)
         << error;
     EXPECT_EQ(folder.Read("sub/deep/back.bin"), "found");
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "found.bin"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Root() / "found.bin"));
 
     EXPECT_EQ(RenameWithoutReplacing(folder / "gone.bin", folder / "x.bin", error),
               RenameOutcome::Failed);
@@ -30,7 +30,7 @@ TEST(RenameFile, RenamesOnlyToAFreeName) {
 
 #ifndef _WIN32
 TEST(RenameFile, NamesInAnotherCaseAreOtherNamesHere) {
-    testing::TempFolder folder;
+    ScratchFolder folder;
     folder.Write("a.bin", "lower");
     folder.Write("A.BIN", "upper");
     folder.Write("moved", "moved");
@@ -46,11 +46,11 @@ TEST(RenameFile, NamesInAnotherCaseAreOtherNamesHere) {
 #endif
 
 TEST(RenameFile, FoldersAreCreatedOrFoundInPlace) {
-    testing::TempFolder folder;
+    ScratchFolder folder;
     folder.Write("file", "x");
     std::string error;
     EXPECT_TRUE(CreateFolder(folder / "new", error)) << error;
-    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "new"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Root() / "new"));
     EXPECT_TRUE(CreateFolder(folder / "new", error)) << error;
     EXPECT_FALSE(CreateFolder(folder / "file", error));
     EXPECT_FALSE(error.empty());

@@ -1,7 +1,7 @@
 #include "cli/DeviceQuery.h"
 #include "cli/UncachedFile.h"
 #include "crc/Crc32.h"
-#include "TempFolder.h"
+#include "tests/cli/CliTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +47,14 @@ ReadOutcome ReadWhole(const std::string& path, bool preferDirect) {
 }
 
 TEST(UncachedFile, SameChecksumsAndReadsOnOddSizes) {
-    testing::TempFolder folder;
+    ScratchFolder folder;
     const std::size_t sizes[] = {
         0, 1, 4095, 4096, 4097, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 4097};
     for (std::size_t size : sizes) {
         const std::vector<std::uint8_t> bytes = Pattern(size);
-        const std::string path = folder.Write("f" + std::to_string(size), bytes);
+        const std::string name = "f" + std::to_string(size);
+        folder.Write(name, std::string(bytes.begin(), bytes.end()));
+        const std::string path = folder / name;
         const std::uint32_t expected = Crc32(bytes);
         std::vector<std::int64_t> expectedCounts;
         for (std::size_t left = size; left > 0; left -= std::min(left, kBlock))
@@ -80,7 +82,7 @@ TEST(UncachedFile, BuffersAreAlignedForDirectReads) {
 }
 
 TEST(UncachedFile, MissingFilesAndFoldersAreToldApart) {
-    testing::TempFolder folder;
+    ScratchFolder folder;
     folder.Write("sub/a", "x");
     UncachedFile file;
     std::string error;
@@ -94,9 +96,11 @@ TEST(UncachedFile, MissingFilesAndFoldersAreToldApart) {
 }
 
 TEST(DeviceQuery, TheSystemSeesOneDeviceForOneFolder) {
-    testing::TempFolder folder;
-    const std::string a = folder.Write("a", "1");
-    const std::string b = folder.Write("b", "2");
+    ScratchFolder folder;
+    folder.Write("a", "1");
+    folder.Write("b", "2");
+    const std::string a = folder / "a";
+    const std::string b = folder / "b";
     std::unique_ptr<DeviceQuery> query = MakeSystemDeviceQuery();
     const std::optional<std::uint64_t> deviceA = query->DeviceOf(a);
     ASSERT_TRUE(deviceA);
