@@ -33,6 +33,9 @@ add_executable(cli_parts_tests
   tests/cli/ListUpdateTest.cpp
   tests/cli/RenameFileTest.cpp
   tests/cli/PoolLanesTest.cpp
+  tests/cli/BesideListTest.cpp
+  tests/cli/UpdateCommandTest.cpp
+  tests/cli/ReadingCommandTest.cpp
 )
 if(NOT WIN32)
   target_sources(cli_parts_tests PRIVATE tests/cli/DeviceQueryTest_posix.cpp)

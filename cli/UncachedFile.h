@@ -58,9 +58,11 @@ class UncachedFile {
     void Close();
 
     CacheBypass bypass() const { return bypass_; }
+    std::uint64_t size() const { return size_; } // when it was opened
 
   private:
     std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
+    std::uint64_t size_ = 0;
     CacheBypass bypass_ = CacheBypass::None;
     bool atEnd_ = false; // a short direct read has reached the end of the file
 };

@@ -67,6 +67,7 @@ OpenStatus UncachedFile::Open(const std::string& path, std::string& error, bool 
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
     atEnd_ = false;
     return OpenStatus::Opened;
 }

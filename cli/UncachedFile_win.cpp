@@ -49,6 +49,8 @@ OpenStatus UncachedFile::Open(const std::string& path, std::string& error, bool 
         error = "Not a regular file";
         return OpenStatus::Failed;
     }
+    LARGE_INTEGER length{};
+    size_ = GetFileSizeEx(file, &length) ? static_cast<std::uint64_t>(length.QuadPart) : 0;
     handle_ = reinterpret_cast<std::intptr_t>(file);
     atEnd_ = false;
     return OpenStatus::Opened;

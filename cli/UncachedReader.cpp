@@ -2,6 +2,8 @@
 
 #include "cli/UncachedFile.h"
 
+#include <algorithm>
+
 namespace zavrik::cli {
 
 FileOutcome UncachedFileReader::Checksum(const std::string& path, ChecksumContext& context) {
@@ -12,7 +14,10 @@ FileOutcome UncachedFileReader::Checksum(const std::string& path, ChecksumContex
     case OpenStatus::Failed: outcome.kind = FileOutcome::Kind::Failed; return outcome;
     case OpenStatus::Opened: break;
     }
-    thread_local AlignedBuffer buffer(kUncachedBlockBytes);
+    // Sized to the file, so a small file costs no long buffer; one byte more
+    // than the file lets a single read also find its end.
+    AlignedBuffer buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.size() + 1, kUncachedBlockBytes)));
     for (;;) {
         if (context.stop.load(std::memory_order_relaxed)) {
             outcome.kind = FileOutcome::Kind::Stopped;
