@@ -41,7 +41,13 @@ TEST(ReadingCommand, UncachedGivesTheLinesOfACachedCheck) {
     dir.Write("list.sfv", list);
     CliRunner cli;
     const RunResult cached = cli.Run({"check", dir / "list.sfv"});
+    std::atomic<int> cachedReads{0};
+    cli.hook = [&](const std::string&, int, ChecksumContext&, FileOutcome&) {
+        ++cachedReads;
+        return false;
+    };
     const RunResult uncached = cli.Run({"check", "--uncached", dir / "list.sfv"});
+    EXPECT_EQ(0, cachedReads.load()); // not one file went through the page-cache reader
     EXPECT_EQ(1, cached.code);
     EXPECT_EQ(cached.code, uncached.code);
     EXPECT_EQ(cached.out, uncached.out);
