@@ -121,6 +121,7 @@ struct RenameCase {
     std::vector<std::string> absent;
     std::string out; // a part of stdout; "" for no rename line
     std::string err; // a part of stderr; "" for nothing
+    std::string listName = "list.sfv";
 };
 
 TEST_F(BesideList, RenamesBackOnlyOneFileToAFreeName) {
@@ -180,13 +181,14 @@ TEST_F(BesideList, RenamesBackOnlyOneFileToAFreeName) {
 #endif
          ""},
         {"a listed name outside the list's folder is left alone",
-         {{"x.bin", abc}},
+         {{"in/x.bin", abc}},
          "../outside.bin 352441C2\r\n",
          {"--rename"},
-         {"x.bin"},
-         {},
+         {"in/x.bin"},
+         {"outside.bin"},
          "",
-         "it lies outside the list's folder"},
+         "it lies outside the list's folder",
+         "in/list.sfv"},
 #ifndef _WIN32
         {"two names that differ only in case: a tie",
          {{"copy.bin", abc}, {"COPY.BIN", abc}},
@@ -204,10 +206,10 @@ TEST_F(BesideList, RenamesBackOnlyOneFileToAFreeName) {
         for (const auto& [name, bytes] : c.files) {
             folder.Write(name, bytes);
         }
-        folder.Write("list.sfv", c.list);
+        folder.Write(c.listName, c.list);
         std::vector<std::string> args = {"check"};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(folder / "list.sfv");
+        args.push_back(folder / c.listName);
         const RunResult r = cli.Run(args);
         EXPECT_EQ(1, r.code) << r.out << r.err; // lost entries stay lost in this run
         if (c.out.empty()) {
