@@ -29,8 +29,9 @@ std::string EntryLine(const std::string& name, const std::string& bytes) {
 TEST(ReadingCommand, UncachedGivesTheLinesOfACachedCheck) {
     ScratchFolder dir;
     std::string list;
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4097},
-                             kUncachedBlockBytes, kUncachedBlockBytes + 1}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4097}, kUncachedBlockBytes,
+          kUncachedBlockBytes + 1, 2 * kUncachedBlockBytes, 2 * kUncachedBlockBytes + 1}) {
         const std::string name = "f" + std::to_string(size);
         const std::string bytes = Bytes(size);
         dir.Write(name, bytes);
@@ -51,7 +52,7 @@ TEST(ReadingCommand, UncachedGivesTheLinesOfACachedCheck) {
     EXPECT_EQ(1, cached.code);
     EXPECT_EQ(cached.code, uncached.code);
     EXPECT_EQ(cached.out, uncached.out);
-    EXPECT_NE(std::string::npos, uncached.out.find(": 6 good, 1 bad, 1 lost, 0 malformed\n"))
+    EXPECT_NE(std::string::npos, uncached.out.find(": 8 good, 1 bad, 1 lost, 0 malformed\n"))
         << uncached.out;
 }
 
