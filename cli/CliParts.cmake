@@ -38,7 +38,10 @@ add_executable(cli_parts_tests
   tests/cli/ReadingCommandTest.cpp
 )
 if(NOT WIN32)
-  target_sources(cli_parts_tests PRIVATE tests/cli/DeviceQueryTest_posix.cpp)
+  target_sources(cli_parts_tests PRIVATE
+    tests/cli/DeviceQueryTest_posix.cpp
+    tests/cli/UncachedFileTest_posix.cpp
+  )
 endif()
 target_include_directories(cli_parts_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(cli_parts_tests PRIVATE zavrik_cli_core gtest_main)

@@ -1,5 +1,6 @@
 #include "cli/DeviceQuery.h"
 #include "cli/UncachedFile.h"
+#include "cli/UncachedReader.h"
 #include "crc/Crc32.h"
 #include "tests/cli/CliTesting.h"
 
@@ -91,8 +92,71 @@ TEST(UncachedFile, MissingFilesAndFoldersAreToldApart) {
     error.clear();
     EXPECT_EQ(file.Open(folder / "no-folder/nothing", error), OpenStatus::Missing);
     error.clear();
+    EXPECT_EQ(file.Open(folder / "sub/a/nothing", error), OpenStatus::Missing); // a is a file
+    error.clear();
     EXPECT_EQ(file.Open(folder / "sub", error), OpenStatus::Failed);
     EXPECT_FALSE(error.empty());
+}
+
+FileOutcome ChecksumWith(FileReader& reader, const std::string& path, std::uint64_t& progress,
+                         CrcKernelFn kernel = Crc32Update) {
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> bytesDone{0};
+    ChecksumContext context{stop, bytesDone, kernel};
+    FileOutcome outcome = reader.Checksum(path, context);
+    progress = bytesDone.load();
+    return outcome;
+}
+
+// The whole reader, on sizes around its one block and its reading ahead
+// (from two blocks): the checksum and the progress of the plain reader.
+TEST(UncachedFileReader, SameOutcomeAndProgressAsThePlainReader) {
+    ScratchFolder folder;
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 4095,
+                                 4097,
+                                 kUncachedBlockBytes + 1,
+                                 2 * kUncachedBlockBytes - 1,
+                                 2 * kUncachedBlockBytes + 1};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const std::vector<std::uint8_t> bytes = Pattern(size);
+        folder.Write("f", std::string(bytes.begin(), bytes.end()));
+        PlainFileReader plain;
+        UncachedFileReader uncached;
+        std::uint64_t plainProgress = 0, uncachedProgress = 0;
+        const FileOutcome expected = ChecksumWith(plain, folder / "f", plainProgress);
+        const FileOutcome outcome = ChecksumWith(uncached, folder / "f", uncachedProgress);
+        EXPECT_EQ(outcome.kind, FileOutcome::Kind::Read) << outcome.error;
+        EXPECT_EQ(outcome.crc, Crc32(bytes));
+        EXPECT_EQ(outcome.crc, expected.crc);
+        EXPECT_EQ(outcome.bytes, size);
+        EXPECT_EQ(uncachedProgress, plainProgress);
+        EXPECT_EQ(uncachedProgress, size);
+    }
+}
+
+std::atomic<bool>* stopAfterABlock = nullptr;
+
+std::uint32_t ChecksumThenStop(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+    stopAfterABlock->store(true);
+    return Crc32Update(crc, bytes);
+}
+
+// A stop seen while the next block is being read ahead ends the file there.
+TEST(UncachedFileReader, StopsWithinAFileReadAhead) {
+    ScratchFolder folder;
+    folder.Write("big", std::string(4 * kUncachedBlockBytes, 'b'));
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> bytesDone{0};
+    stopAfterABlock = &stop;
+    ChecksumContext context{stop, bytesDone, ChecksumThenStop};
+    UncachedFileReader reader;
+    const FileOutcome outcome = reader.Checksum(folder / "big", context);
+    EXPECT_EQ(outcome.kind, FileOutcome::Kind::Stopped);
+    EXPECT_EQ(outcome.bytes, kUncachedBlockBytes);
+    EXPECT_EQ(bytesDone.load(), kUncachedBlockBytes);
 }
 
 TEST(DeviceQuery, TheSystemSeesOneDeviceForOneFolder) {
