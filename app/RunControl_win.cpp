@@ -30,6 +30,8 @@ struct WindowJobs {
 
 WindowJobs jobs;
 volatile LONG liveWorkers = 0;
+// The controls as the rows applied to them left them.
+zavrik::ControlStates shownControls = zavrik::InitialControlStates();
 
 bool IsFill(const Job* job) {
     return job->kind == JobKind::Load || job->kind == JobKind::AddFiles;
@@ -139,6 +141,7 @@ void ApplyEffect(Control control, Effect effect) {
 
 void ApplyRow(UiEvent event) {
     const zavrik::AvailabilityRow& row = zavrik::AvailabilityFor(event);
+    shownControls = zavrik::Apply(shownControls, event);
     if (row.checkCaption != zavrik::Caption::Same) {
         SetWindowTextA(app.checkButton,
                        row.checkCaption == zavrik::Caption::Abort ? "Abort" : "Check");
@@ -239,6 +242,10 @@ void ShowAvailability(UiEvent event) {
     if (RunInProgress() && event != UiEvent::RunStarts && event != UiEvent::RunEnds) {
         ApplyRow(UiEvent::RunStarts); // a fill that ends behind a run keeps the run's controls
     }
+}
+
+bool ControlAvailable(Control control) {
+    return shownControls.IsOn(control);
 }
 
 LRESULT OnJobDone(Job* job) {

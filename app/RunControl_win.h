@@ -53,6 +53,8 @@ void WorkerReturns();
 // Interface thread: switches the controls as the availability row of this
 // event says. While a run is in progress, the running state stays shown.
 void ShowAvailability(zavrik::UiEvent event);
+// Interface thread: whether the control is on, as the rows shown so far left it.
+bool ControlAvailable(zavrik::Control control);
 
 // Interface thread: Check SFV File and Make SFV File; each aborts the run in
 // progress, or starts one.

@@ -11,9 +11,9 @@ namespace {
 
 // What the thread receives and frees: the dialog's buffer and where its names begin.
 struct Selection {
+    AddedFiles added; // first: the Job's work is this record
     char* buffer;
     WORD nameOffset;
-    int count;       // the names listed
     FillBatch batch; // the names on their way to the list
 };
 
@@ -60,6 +60,12 @@ int ListSelectedNames(const Job& job, Selection& selection) {
     return FillAppend(batch) ? count : -1;
 }
 
+// The names are opened and listed relative to the selection's folder.
+void ChangeToSelectionFolder(const AddedFiles& added) {
+    const auto& selection = reinterpret_cast<const Selection&>(added);
+    ChangeToDialogFolder(selection.buffer, selection.nameOffset);
+}
+
 } // namespace
 
 void ChangeToDialogFolder(const char* path, WORD nameOffset) {
@@ -97,6 +103,7 @@ void OnAddFilesCommand(HWND window) {
         }
         return;
     }
+    selection->added.changeFolder = ChangeToSelectionFolder;
     selection->buffer = buffer;
     selection->nameOffset = app.openFileName.nFileOffset;
     Job* job = NewJob(JobKind::AddFiles, AddFilesThread, selection);
@@ -108,18 +115,19 @@ void OnAddFilesCommand(HWND window) {
 }
 
 void OnAddFilesBegins(Job& job) {
-    const auto& selection = *static_cast<Selection*>(job.work);
+    const auto& added = *static_cast<AddedFiles*>(job.work);
     HoldPainting(true);
     ListDeleteAll();
     ListSetTextColor(kListBlue);
-    // The names are opened and listed relative to the selection's folder.
-    ChangeToDialogFolder(selection.buffer, selection.nameOffset);
+    added.changeFolder(added);
     app.overallBytesDone = 0;
     app.totalBytes = 0;
 }
 
 void OnAddFilesEnds(Job& job) {
-    app.entryCount = static_cast<Selection*>(job.work)->count;
+    auto& added = *static_cast<AddedFiles*>(job.work);
+    app.entryCount = added.count;
+    added.ended = true;
     ShowAvailability(zavrik::UiEvent::FilesAdded);
     HoldPainting(false);
 }
@@ -128,7 +136,7 @@ DWORD WINAPI AddFilesThread(LPVOID parameter) {
     auto* job = static_cast<Job*>(parameter);
     auto* selection = static_cast<Selection*>(job->work);
     if (job->began && job->aborted == 0) {
-        selection->count = ListSelectedNames(*job, *selection);
+        selection->added.count = ListSelectedNames(*job, *selection);
     }
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
     FreeSelection(selection);
