@@ -7,6 +7,8 @@
 #include "app/StatusBar_win.h"
 #include "sfv/FileList_win.h"
 
+#include <shellapi.h>
+
 namespace {
 
 // False when the class can be neither registered nor found registered already.
@@ -67,6 +69,7 @@ HWND CreateMainWindow(HINSTANCE instance, char* commandLine) {
     ShowWindow(app.mainWindow, SW_SHOWNORMAL);
     UpdateWindow(app.mainWindow);
     InitControls();
+    DragAcceptFiles(app.mainWindow, TRUE); // files dropped from the shell: WM_DROPFILES
     return app.mainWindow;
 }
 

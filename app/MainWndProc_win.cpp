@@ -5,6 +5,7 @@
 #include "app/RunControl_win.h"
 #include "app/StatusBar_win.h"
 #include "sfv/AddFiles_win.h"
+#include "sfv/Drop_win.h"
 #include "sfv/FileList_win.h"
 #include "sfv/ListCopy_win.h"
 #include "sfv/Loader_win.h"
@@ -104,6 +105,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
     case WM_NOTIFY: return OnNotify(hwnd, wParam, lParam);
+    case WM_DROPFILES: OnDropFiles(hwnd, reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_TIMER:
         if (wParam == IDT_CLOCK) {
             OnClockTick();

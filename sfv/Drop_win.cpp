@@ -1,0 +1,139 @@
+#include "sfv/Drop_win.h"
+
+#include "app/AppState_win.h"
+#include "app/RunControl_win.h"
+#include "sfv/AddFiles_win.h"
+#include "sfv/DropWalk_win.h"
+#include "sfv/FileList_win.h"
+#include "sfv/Loader_win.h"
+
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+using zavrik::Control;
+
+// An Add Files job's record for a drop; the worker frees it.
+struct DropWork {
+    AddedFiles added; // first: the Job's work is this record
+    DroppedItems* items;
+    zavrik::LeftOutCounts leftOut;
+    FillBatch batch; // the names on their way to the list
+    char boxText[400];
+};
+
+bool IsSfvFile(const wchar_t* path) {
+    const std::size_t length = std::wcslen(path);
+    const DWORD attributes = GetFileAttributesW(path);
+    return length >= 4 && lstrcmpiW(path + length - 4, L".sfv") == 0 &&
+           (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0);
+}
+
+void ShowLeftOut(HWND owner, zavrik::LeftOutCounts counts) {
+    char text[400];
+    if (zavrik::FormatLeftOutText(text, sizeof text, counts) > 0) {
+        MessageBoxA(owner, text, "Dropped Files", MB_OK | MB_ICONWARNING);
+    }
+}
+
+// Open SFV File's route: the path box's update loads the file. A path the
+// box cannot hold, or the code page cannot write, would open nothing there:
+// the box says why it was left out.
+void OpenDroppedSfv(HWND window, const DroppedItems& items) {
+    if (!ControlAvailable(Control::OpenSfvItem) || !ControlAvailable(Control::PathEdit)) {
+        return;
+    }
+    char path[kMaxPathBoxText + 1];
+    const zavrik::LeftOutReason reason = FirstDroppedPath(items, path, kMaxPathBoxText);
+    if (reason == zavrik::LeftOutReason::None) {
+        SetDlgItemTextA(window, IDC_SFVPATH, path);
+        return;
+    }
+    zavrik::LeftOutCounts leftOut;
+    leftOut.Count(reason);
+    ShowLeftOut(window, leftOut);
+}
+
+// The walk's sink: one name to the batch, its size to the total.
+bool ListDroppedFile(void* context, const char* name, uint64_t size) {
+    auto& work = *static_cast<DropWork*>(context);
+    FillBatch& batch = work.batch;
+    std::memcpy(batch.names[batch.count], name, std::strlen(name) + 1); // at most 255 bytes
+    ++batch.count;
+    app.totalBytes += size;
+    return batch.count < kFillBatchSize || FillAppend(batch);
+}
+
+void ChangeToDroppedFolder(const AddedFiles& added) {
+    ChangeToDropFolder(*reinterpret_cast<const DropWork&>(added).items);
+}
+
+void FreeDropWork(DropWork* work) {
+    GlobalFree(work->items);
+    GlobalFree(work);
+}
+
+// As Add Files does with a selection: a job whose worker lists the items.
+void AddDroppedFiles(DroppedItems* items) {
+    if (!ControlAvailable(Control::AddFilesItem)) { // off while a run is in progress
+        GlobalFree(items);
+        return;
+    }
+    auto* work = static_cast<DropWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(DropWork)));
+    if (work == nullptr) {
+        GlobalFree(items);
+        return;
+    }
+    work->added.changeFolder = ChangeToDroppedFolder;
+    work->items = items;
+    Job* job = NewJob(JobKind::AddFiles, DropFilesThread, work);
+    if (job == nullptr) {
+        FreeDropWork(work);
+        return;
+    }
+    AcceptJob(job);
+}
+
+// Lists the dropped files; the walk stops once a newer fill or Clear List took over.
+void ListDroppedItems(const Job& job, DropWork& work) {
+    work.batch.job = &job;
+    if (WalkDroppedItems(*work.items, ListDroppedFile, &work, work.leftOut)) {
+        FillAppend(work.batch);
+    }
+    work.added.count = work.batch.first;
+}
+
+} // namespace
+
+void OnDropFiles(HWND window, HDROP drop) {
+    DroppedItems* items = TakeDroppedItems(drop);
+    DragFinish(drop);
+    if (items == nullptr) {
+        return;
+    }
+    if (items->count == 1 && IsSfvFile(items->paths)) {
+        OpenDroppedSfv(window, *items);
+        GlobalFree(items);
+        return;
+    }
+    AddDroppedFiles(items);
+}
+
+DWORD WINAPI DropFilesThread(LPVOID parameter) {
+    auto* job = static_cast<Job*>(parameter);
+    auto* work = static_cast<DropWork*>(job->work);
+    if (job->began && job->aborted == 0) {
+        ListDroppedItems(*job, *work);
+    }
+    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    // The box is the worker's and has no owner: it holds back no later work.
+    // It speaks only of a list that was shown whole.
+    if (work->added.ended &&
+        zavrik::FormatLeftOutText(work->boxText, sizeof work->boxText, work->leftOut) > 0) {
+        MessageBoxA(nullptr, work->boxText, "Dropped Files", MB_OK | MB_ICONWARNING);
+    }
+    FreeDropWork(work);
+    WorkerReturns();
+    return 0;
+}
