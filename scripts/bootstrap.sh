@@ -7,7 +7,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++-mingw-w64-i686 googletest
-  wine wine32:i386 xvfb xauth x11-utils imagemagick clang libclang-rt-14-dev
+  wine wine32:i386 xvfb xauth x11-utils imagemagick clang libclang-rt-14-dev python3
 )
 # Google Benchmark and zlib for the native kernel benchmark, zlib for mingw for
 # the Windows one, and the tools the whole check runs are compared with.

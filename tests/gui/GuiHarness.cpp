@@ -5,6 +5,8 @@
 #include "app/RunControl_win.h"
 #include "sfv/Maker_win.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -665,4 +667,35 @@ void PutOnClipboard(const char* text) {
     GlobalUnlock(block);
     SetClipboardData(CF_TEXT, block);
     CloseClipboard();
+}
+
+// ---- Drops
+
+HGLOBAL MakeDrop(const std::vector<std::wstring>& paths, bool wide) {
+    std::string text; // the paths, NUL after each and one more at the end
+    for (const std::wstring& path : paths) {
+        if (wide) {
+            text.append(reinterpret_cast<const char*>(path.c_str()),
+                        (path.size() + 1) * sizeof(wchar_t));
+            continue;
+        }
+        // As the shell writes them: '?' for what the code page cannot write,
+        // never a look-alike (which Wine's conversion makes, and reports).
+        for (wchar_t c : path) {
+            char bytes[4];
+            BOOL replaced = FALSE;
+            const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &c, 1, bytes,
+                                              sizeof bytes, nullptr, &replaced);
+            text.append(replaced || n <= 0 ? "?" : std::string(bytes, static_cast<std::size_t>(n)));
+        }
+        text += '\0';
+    }
+    text.append(wide ? sizeof(wchar_t) : 1, '\0');
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + text.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = wide;
+    std::memcpy(drop + 1, text.data(), text.size());
+    GlobalUnlock(block);
+    return block;
 }

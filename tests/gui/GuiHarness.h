@@ -188,3 +188,9 @@ std::string ClipboardText();
 std::wstring ClipboardWideText();
 // Puts text on the clipboard as CF_TEXT, replacing whatever it held.
 void PutOnClipboard(const char* text);
+
+// An HDROP as the shell hands one over: a DROPFILES block with these paths in
+// UTF-16 (so names beyond the code page can be dropped), or in the code page
+// with '?' for what it cannot write, as an older shell's are. Whoever
+// receives it in WM_DROPFILES frees it with DragFinish.
+HGLOBAL MakeDrop(const std::vector<std::wstring>& paths, bool wide = true);

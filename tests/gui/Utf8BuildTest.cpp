@@ -3,6 +3,8 @@
 #include "CodePageFixture.h"
 
 #include "sfv/ListCopy_win.h"
+
+#include <algorithm>
 #include "tests/ForeignNames.h"
 
 using Answer = DialogWatcher::Answer;
@@ -106,4 +108,21 @@ TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
         expected += std::string(name.utf8) + " " + name.crc + "\r\n";
     }
     EXPECT_EQ(expected, bytes.substr(header + 5));
+}
+
+TEST_F(Utf8Build, DroppedFolderListsForeignNamesWholeAndLeavesNoneOut) {
+    const std::wstring sub = WideFolder() + L"\\sub";
+    CreateDirectoryW(sub.c_str(), nullptr);
+    Rows expected;
+    for (const ForeignName& name : kForeignNames) {
+        ASSERT_TRUE(WriteWideNamedFile(sub + L"\\" + name.wide, name.contents));
+        expected.push_back(std::string("sub\\") + name.utf8);
+    }
+    std::sort(expected.begin(), expected.end()); // UTF-8 bytes: the list's order here
+    PostMessageA(app.mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({sub})), 0);
+    ASSERT_TRUE(PumpUntil([] { return app.entryCount == 4 && IsWindowEnabled(app.makeButton); }))
+        << "rows " << ListRows();
+    EXPECT_EQ(expected, Column(0));
+    PumpFor(300);
+    EXPECT_TRUE(watcher.Seen().empty()) << watcher.Seen()[0].text;
 }

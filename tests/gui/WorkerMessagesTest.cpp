@@ -5,6 +5,7 @@
 
 #include "ListFixture.h"
 #include "sfv/FileList_win.h"
+#include "tests/ForeignNames.h"
 
 #include <string>
 #include <vector>
@@ -113,6 +114,9 @@ TEST_F(WorkerMessages, WorkersSendOnlyToTheMainWindowAndNeverSetTimersOrTheMenu)
     Check();
     watcher.Queue({Answer::Files, folder, {"one.bin", "two.bin"}});
     SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
+    WaitForWorker();
+    const HGLOBAL drop = MakeDrop({Widened(folder + "\\one.bin"), Widened(folder + "\\two.bin")});
+    SendMessageA(app.mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
     WaitForWorker();
     MakeWithTheDialog(folder + "\\made.sfv");
 
