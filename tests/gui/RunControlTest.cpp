@@ -84,6 +84,20 @@ TEST_F(RunControl, CheckPressedWhileALoadFillsIsAcceptedAtOnceAndChecksTheNewLis
     }
 }
 
+TEST_F(RunControl, CheckPressedWhileANewerLoadWaitsIgnoresTheOldListsSelection) {
+    File("empty.dat", "");
+    const std::string replaced = File("replaced.sfv", ManyEntries("empty.dat", 300));
+    const std::string newer = File("newer.sfv", ManyEntries("empty.dat", 3));
+    Load(File("start.sfv", "empty.dat 00000000\r\n")); // Check is on from here
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    WhileLoading(replaced, [&] {
+        Select(0, true);                             // a row of the list about to be replaced
+        SetWindowTextA(app.pathEdit, newer.c_str()); // waits until the older load has stopped
+        Click();
+    });
+    EXPECT_EQ(Rows(3, "good"), Column(3));
+}
+
 TEST_F(RunControl, MakePressedWhileALoadFillsIsAcceptedAtOnceAndMakesTheNewList) {
     File("empty.dat", "");
     const std::string first = File("first.sfv", "empty.dat 00000000\r\n");
@@ -294,8 +308,10 @@ TEST_F(RunControl, CheckPressedAsAMakeRunEndsStartsACheckRun) {
 
 TEST_F(RunControl, SfvFileOf2GiBOrTooLargeForOneBlockIsRefusedAsTooLarge) {
     // 2 GiB cannot be held in this 32-bit process; one byte less finds no
-    // block to hold it, its address space being at most 2 GiB.
-    for (const uint64_t size : {uint64_t{1} << 31, (uint64_t{1} << 31) - 1}) {
+    // block to hold it, its address space being at most 2 GiB; 4 GiB and 16
+    // bytes would pass for 16 bytes in a 32-bit size.
+    for (const uint64_t size :
+         {uint64_t{1} << 31, (uint64_t{1} << 31) - 1, (uint64_t{1} << 32) + 16}) {
         SCOPED_TRACE(size);
         CloseMainWindow();
         OpenMainWindow();
