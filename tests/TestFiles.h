@@ -1,20 +1,27 @@
 // Files and folders for tests, shared by every Windows test layer: fresh
 // folders under the system's temporary folder, files written and read whole,
-// sparse files.
+// sparse files, and the paths of the built programs.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+// The system's temporary folder, with its closing backslash.
+inline std::string TempPath() {
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    return temp;
+}
 
 // A fresh empty folder for one test, under the system's temporary folder.
 inline std::string MakeTestFolder(const char* name) {
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
     char folder[MAX_PATH];
-    std::snprintf(folder, sizeof folder, "%szavrik-%lu-%s", temp, GetCurrentProcessId(), name);
+    std::snprintf(folder, sizeof folder, "%szavrik-%lu-%s", TempPath().c_str(),
+                  GetCurrentProcessId(), name);
     CreateDirectoryA(folder, nullptr);
     // Process ids come round again: empty what an earlier run left here.
     WIN32_FIND_DATAA found;
@@ -69,8 +76,35 @@ inline std::string WriteSparseFile(const std::string& path, uint64_t size) {
     return path;
 }
 
+// Gives the file this creation and last-write time in UTC: Wine on Linux
+// reports the last-write time as the creation time, Windows keeps both.
+inline void StampTestFile(const std::string& path, const SYSTEMTIME& utc) {
+    FILETIME stamp{};
+    SystemTimeToFileTime(&utc, &stamp);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetFileTime(file, &stamp, nullptr, &stamp);
+    CloseHandle(file);
+}
+
 inline bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A Linux path as Wine sees it: drive Z: maps the root.
+inline std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
+// The Windows path of a built program, from the Linux path in the variable
+// the test is given; empty without it.
+inline std::string ProgramPath(const char* variable = "ZAVRIK_EXE") {
+    const char* unixPath = std::getenv(variable);
+    return unixPath != nullptr ? WindowsPath(unixPath) : "";
 }
 
 inline std::string CurrentDirectory() {

@@ -11,20 +11,9 @@ namespace {
 // A folder whose name holds blanks, with files in it; removed afterwards.
 class Folder {
   public:
-    explicit Folder(const char* name) {
-        char temp[MAX_PATH] = "";
-        GetTempPathA(sizeof temp, temp);
-        path = std::string(temp) + name;
-        CreateDirectoryA(path.c_str(), nullptr);
-    }
+    explicit Folder(const char* name) : path(MakeTestFolder(name)) {}
     std::string Write(const char* name, const std::string& bytes) const {
-        const std::string file = path + "\\" + name;
-        HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD written = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(h);
-        return file;
+        return WriteTestFile(path + "\\" + name, bytes);
     }
     std::string path;
 };

@@ -55,22 +55,13 @@ void EmptyTheClipboard() {
 }
 
 std::string WriteFileIn(const std::string& folder, const char* name, const std::string& bytes) {
-    const std::string path = folder + "\\" + name;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return path;
+    return WriteTestFile(folder + "\\" + name, bytes);
 }
 
 } // namespace
 
 TEST(ListCopyJourney, CtrlAThenCtrlCInTheListPutsEveryRowOnTheClipboard) {
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
-    const std::string folder = std::string(temp) + "zavrik-e2e-copy";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = MakeTestFolder("e2e-copy");
     WriteFileIn(folder, "good.txt", "123456789");
     WriteFileIn(folder, "bad.txt", "12345678");
     const std::string list = WriteFileIn(

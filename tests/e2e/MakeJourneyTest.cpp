@@ -10,44 +10,15 @@
 
 namespace {
 
-std::string TempFolder(const char* name) {
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
-    const std::string folder = std::string(temp) + name;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-// Writes the file and gives it this creation (and last-write) time in UTC;
-// Wine on Linux reports the last-write time as the creation time.
+// Writes the file and gives it this creation (and last-write) time in UTC.
 void WriteStampedFile(const std::string& path, const std::string& bytes, SYSTEMTIME utc) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    FILETIME stamp{};
-    SystemTimeToFileTime(&utc, &stamp);
-    SetFileTime(file, &stamp, nullptr, &stamp);
-    CloseHandle(file);
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "<cannot open " + path + ">";
-    }
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    return bytes;
+    StampTestFile(WriteTestFile(path, bytes), utc);
 }
 
 } // namespace
 
 TEST(MakeJourney, AddTwoFilesMakeTheirSfvFileAndExitWithCodeZero) {
-    const std::string folder = TempFolder("zavrik e2e make");
+    const std::string folder = MakeTestFolder("e2e make");
     WriteStampedFile(folder + "\\check.txt", "123456789", {2003, 6, 0, 2, 7, 30, 0, 0});
     WriteStampedFile(folder + "\\empty.dat", "", {2002, 12, 0, 31, 23, 31, 15, 0});
     const std::string made = folder + "\\made.sfv";
@@ -73,7 +44,7 @@ TEST(MakeJourney, AddTwoFilesMakeTheirSfvFileAndExitWithCodeZero) {
     EXPECT_EQ(nullptr, program.FindDialog()) << "a box at the run's end";
 
     // The first line holds the local date and time; every other byte is fixed.
-    const std::string bytes = ReadWholeFile(made);
+    const std::string bytes = ReadTestFile(made);
     const std::size_t firstEnd = bytes.find("\r\n");
     ASSERT_NE(std::string::npos, firstEnd) << bytes;
     const std::regex header(R"(;32-bit CRC calculated by Zavrik v1\.0 on )"

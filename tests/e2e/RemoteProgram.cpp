@@ -10,21 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-std::string WindowsPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
-}
-
-std::string ProgramPath() {
-    const char* unixPath = std::getenv("ZAVRIK_EXE");
-    return unixPath ? WindowsPath(unixPath) : "zavrik.exe";
-}
-
 namespace {
 
 struct Search {

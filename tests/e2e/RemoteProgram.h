@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-// The Windows path of the built program under test.
-std::string ProgramPath();
-// A Linux path as Wine sees it (drive Z: maps the root).
-std::string WindowsPath(const std::string& unixPath);
+#include "tests/TestFiles.h"
 
 class RemoteProgram {
   public:

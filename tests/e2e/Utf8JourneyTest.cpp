@@ -13,14 +13,11 @@
 namespace {
 
 std::wstring WideProgramPath(const char* variable) {
-    const char* unixPath = std::getenv(variable);
-    return Widened(unixPath ? WindowsPath(unixPath) : "");
+    return Widened(ProgramPath(variable));
 }
 
 std::wstring WideTempFolder(const char* name) {
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
-    const std::wstring folder = Widened(temp) + Widened(name);
+    const std::wstring folder = Widened(TempPath()) + Widened(name);
     CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
 }

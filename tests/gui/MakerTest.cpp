@@ -30,16 +30,8 @@ struct Utc {
     WORD year, month, day, hour, minute, second;
 };
 
-// Sets the creation and last-write times: Wine on Linux reports the last-write
-// time as the creation time, Windows keeps both.
 void SetFileTimes(const std::string& path, Utc t) {
-    const SYSTEMTIME utc{t.year, t.month, 0, t.day, t.hour, t.minute, t.second, 0};
-    FILETIME stamp{};
-    SystemTimeToFileTime(&utc, &stamp);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    SetFileTime(file, &stamp, nullptr, &stamp);
-    CloseHandle(file);
+    StampTestFile(path, {t.year, t.month, 0, t.day, t.hour, t.minute, t.second, 0});
 }
 
 // Minutes from midnight of a header's "h:mm:ss AM" time.

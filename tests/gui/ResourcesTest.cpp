@@ -12,20 +12,9 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/TestFiles.h"
 
 namespace {
-
-// The Windows path of a built program, from the Linux path the test gets.
-std::string ProgramPath(const char* variable = "ZAVRIK_EXE") {
-    const char* unixPath = std::getenv(variable);
-    std::string path = unixPath ? std::string("Z:") + unixPath : "";
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
-}
 
 class Reader {
   public:

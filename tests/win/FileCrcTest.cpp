@@ -5,6 +5,7 @@
 #include "app/AppState_win.h"
 #include "crc/Crc32.h"
 #include "crc/FileCrc_win.h"
+#include "tests/TestFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string TempFolder() {
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
-    std::string folder =
-        std::string(temp) + "zavrik-filecrc-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
@@ -33,12 +25,7 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteTestFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Whether ComputeFileCrc left the file closed: only then can it be opened unshared.
@@ -94,7 +81,7 @@ class FileCrc : public ::testing::Test {
         ResetAppState();
         BuildCrcTable();
         app.runActive = 1;
-        folder = TempFolder();
+        folder = MakeTestFolder("filecrc");
     }
     void TearDown() override { FreeCrcTable(); }
     uint32_t Checksum(const std::string& path) {
