@@ -25,8 +25,8 @@ TEST_F(EntryCases, OneSelectedEntryOfSeveralIsCheckedAlone) {
     Check();
     EXPECT_EQ((Rows{"", "good", ""}), Column(3));
     EXPECT_EQ((Rows{"", "CBF43926", ""}), Column(2));
-    ASSERT_EQ(1u, watcher.Seen().size());
-    EXPECT_EQ("  1 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen()[0].text);
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "  1 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost"}}));
 }
 
 TEST_F(EntryCases, MissingFileListedAsZeroIsLostNeverGood) {
@@ -36,8 +36,8 @@ TEST_F(EntryCases, MissingFileListedAsZeroIsLostNeverGood) {
     EXPECT_EQ((Rows{"lost", "good"}), Column(3));
     EXPECT_EQ((Rows{"00000000", "00000000"}), Column(2));
     EXPECT_EQ(kListRed, ListTextColour());
-    ASSERT_EQ(1u, watcher.Seen().size());
-    EXPECT_EQ("  1 file(s) Good\n  0 file(s) Bad\n  1 file(s) Lost", watcher.Seen()[0].text);
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "  1 file(s) Good\n  0 file(s) Bad\n  1 file(s) Lost"}}));
 }
 
 // "café-€ŸÉÿ.txt" in Windows-1252: the lowest and highest bytes of the upper
@@ -66,9 +66,7 @@ TEST_F(EntryCases, MakeWhoseFirstFileIsMissingAndLastPresentStillWarns) {
     const std::string lines = "first.txt 00000000\r\nlast.txt CBF43926\r\n";
     ASSERT_GE(bytes.size(), lines.size());
     EXPECT_EQ(lines, bytes.substr(bytes.size() - lines.size()));
-    ASSERT_EQ(2u, watcher.Seen().size()) << "the save dialog, then the warning";
-    EXPECT_EQ("Error", watcher.Seen()[1].caption);
-    EXPECT_EQ(kMissingFilesWarning, watcher.Seen()[1].text);
+    EXPECT_TRUE(watcher.BoxesSince(0, {{"Error", kMissingFilesWarning}}));
 }
 
 } // namespace

@@ -478,6 +478,35 @@ std::vector<SeenDialog> DialogWatcher::Seen() {
     return copy;
 }
 
+::testing::AssertionResult DialogWatcher::BoxesSince(std::size_t mark,
+                                                     const std::vector<Box>& expected) {
+    const std::vector<SeenDialog> seen = Seen();
+    std::vector<Box> boxes;
+    for (std::size_t i = mark; i < seen.size(); ++i) {
+        if (!seen[i].fileDialog) {
+            boxes.push_back({seen[i].caption, seen[i].text});
+        }
+    }
+    for (std::size_t i = 0; i < boxes.size() || i < expected.size(); ++i) {
+        if (i == boxes.size()) {
+            return ::testing::AssertionFailure()
+                   << "no box \"" << expected[i].caption << "\": \"" << expected[i].text << "\"";
+        }
+        if (i == expected.size() || boxes[i].caption != expected[i].caption ||
+            boxes[i].text != expected[i].text) {
+            auto failure = ::testing::AssertionFailure();
+            failure << "box " << i << " \"" << boxes[i].caption << "\": \"" << boxes[i].text
+                    << "\"";
+            if (i < expected.size()) {
+                failure << ", expected \"" << expected[i].caption << "\": \"" << expected[i].text
+                        << "\"";
+            }
+            return failure;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 bool DialogWatcher::WaitForDialogs(std::size_t n, DWORD timeoutMs) {
     return PumpUntil([&] { return Seen().size() >= n; }, timeoutMs);
 }

@@ -166,6 +166,15 @@ class DialogWatcher {
     // Waits (pumping) until n dialogs have been seen in all.
     bool WaitForDialogs(std::size_t n, DWORD timeoutMs = 15000);
     std::vector<SeenDialog> Seen();
+    // A mark in what has been seen, for BoxesSince.
+    std::size_t Mark() { return Seen().size(); }
+    // The message boxes seen since the mark, file dialogs left out, are
+    // exactly these, in this order.
+    struct Box {
+        std::string caption;
+        std::string text;
+    };
+    ::testing::AssertionResult BoxesSince(std::size_t mark, const std::vector<Box>& expected);
     // Presses OK in a box left up.
     static void Close(const SeenDialog& box);
 

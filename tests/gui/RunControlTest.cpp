@@ -58,7 +58,7 @@ TEST_F(RunControl, CheckPressedWhileALoadFillsIsAcceptedAtOnceAndChecksTheNewLis
         OpenMainWindow();
         Load(first);     // Check is on from here
         Select(1, true); // the old list's selection means nothing to the new one
-        const std::size_t boxes = watcher.Seen().size();
+        const std::size_t boxes = watcher.Mark();
         std::vector<std::string> shown;
         WhileLoading(second, [&] {
             for (int i = 0; i < c.clicks; ++i) {
@@ -74,11 +74,11 @@ TEST_F(RunControl, CheckPressedWhileALoadFillsIsAcceptedAtOnceAndChecksTheNewLis
         }
         ASSERT_EQ(300, ListRows());
         EXPECT_EQ(Rows(300, c.runs ? "good" : ""), Column(3));
-        ASSERT_EQ(boxes + (c.runs ? 1 : 0), watcher.Seen().size()) << "one summary, or none";
+        std::vector<DialogWatcher::Box> summary;
         if (c.runs) {
-            EXPECT_EQ("300 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost",
-                      watcher.Seen().back().text);
+            summary.push_back({"Summary", "300 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost"});
         }
+        EXPECT_TRUE(watcher.BoxesSince(boxes, summary)) << "one summary, or none";
         EXPECT_EQ("Check", WindowText(app.checkButton));
         EXPECT_EQ("Idle", StatusText(0));
     }
@@ -110,7 +110,7 @@ TEST_F(RunControl, MakePressedWhileALoadFillsIsAcceptedAtOnceAndMakesTheNewList)
         Load(first); // Make is on from here
         SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
         DeleteFileA(made.c_str());
-        const std::size_t boxes = watcher.Seen().size();
+        const std::size_t boxes = watcher.Mark();
         std::string shown;
         WhileLoading(second, [&] {
             watcher.Queue({Answer::FileName, made, {}});
@@ -122,7 +122,7 @@ TEST_F(RunControl, MakePressedWhileALoadFillsIsAcceptedAtOnceAndMakesTheNewList)
         });
         EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunStarts)), shown);
         ASSERT_EQ(300, ListRows());
-        ASSERT_EQ(boxes + 1, watcher.Seen().size()) << "the save dialog, and no box after it";
+        EXPECT_TRUE(watcher.BoxesSince(boxes, {})) << "a box after the save dialog";
         EXPECT_EQ(Rows(300, abort ? "" : "done"), Column(3));
         const std::string bytes = ReadTestFile(made);
         if (abort) {
@@ -316,12 +316,10 @@ TEST_F(RunControl, SfvFileOf2GiBOrTooLargeForOneBlockIsRefusedAsTooLarge) {
         CloseMainWindow();
         OpenMainWindow();
         Load(File("first.sfv", "a.bin 00000000\r\n"));
-        const std::size_t boxes = watcher.Seen().size();
+        const std::size_t boxes = watcher.Mark();
         Load(WriteSparseFile(folder + "\\huge.sfv", size));
         EXPECT_EQ(0, ListRows());
-        ASSERT_EQ(boxes + 1, watcher.Seen().size());
-        EXPECT_EQ("The SFV file is too large to load.", watcher.Seen().back().text);
-        EXPECT_EQ("Error", watcher.Seen().back().caption);
+        EXPECT_TRUE(watcher.BoxesSince(boxes, {{"Error", "The SFV file is too large to load."}}));
         EXPECT_EQ(1, app.entryCount); // as after any refused load
         EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
         EXPECT_EQ("Idle", StatusText(0));
