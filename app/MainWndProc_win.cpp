@@ -31,6 +31,13 @@ static_assert(zavrik::kWebAddress == ZAVRIK_WEB_ADDRESS,
 
 namespace {
 
+// Sets a control's enable flag on request (UM_ENABLECONTROL). The program's
+// own code switches its controls from the availability table only.
+LRESULT OnEnableControl(HWND control, BOOL enable) {
+    EnableWindow(control, enable);
+    return 0;
+}
+
 void OnAbout(HWND hwnd) {
     MessageBoxA(hwnd, kAboutText, "About", MB_OK | MB_ICONINFORMATION);
 }
@@ -112,19 +119,19 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     case UM_ENABLECONTROL:
-        EnableWindow(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
-        return 0;
+        return OnEnableControl(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
     // What the workers report, each to its one handler.
     case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillBatch*>(lParam));
-    case UM_CHECKBEGIN: return OnCheckEntryBegin(wParam);
-    case UM_CHECKEND: return OnCheckEntryEnd(wParam, lParam);
+    case UM_CHECKBEGIN: return OnCheckEntryBegin(static_cast<int>(wParam));
+    case UM_CHECKEND:
+        return OnCheckEntryEnd(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
     case UM_CHECKSUMMARY: return OnCheckSummary();
     case UM_JOBDONE: return OnJobDone(reinterpret_cast<Job*>(lParam));
     case UM_MAKESTARTS: return OnMakeStarts();
     case UM_STARTCLOCK: return OnStartClock();
-    case UM_ENTRYNAME: return OnEntryName(wParam);
-    case UM_MAKEBEGIN: return OnMakeEntryBegin(wParam);
-    case UM_MAKEEND: return OnMakeEntryEnd(wParam);
+    case UM_ENTRYNAME: return OnEntryName(static_cast<int>(wParam));
+    case UM_MAKEBEGIN: return OnMakeEntryBegin(static_cast<int>(wParam));
+    case UM_MAKEEND: return OnMakeEntryEnd(static_cast<int>(wParam));
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.

@@ -248,12 +248,12 @@ LRESULT OnMakeStarts() {
     return 0;
 }
 
-LRESULT OnEntryName(WPARAM index) {
-    return ListGetName(static_cast<int>(index));
+LRESULT OnEntryName(int index) {
+    return ListGetName(index);
 }
 
-LRESULT OnMakeEntryBegin(WPARAM index) {
-    if (!ListGetName(static_cast<int>(index))) {
+LRESULT OnMakeEntryBegin(int index) {
+    if (!ListGetName(index)) {
         return 0;
     }
     std::snprintf(app.statusText, sizeof app.statusText, "Calculating file %s...", app.itemName);
@@ -261,12 +261,11 @@ LRESULT OnMakeEntryBegin(WPARAM index) {
     return 1;
 }
 
-LRESULT OnMakeEntryEnd(WPARAM index) {
-    const int row = static_cast<int>(index);
-    ListSetText(row, kColumnListedCrc, " ");
-    ListSetText(row, kColumnActualCrc, app.actualCrc);
-    ListSetText(row, kColumnStatus, "done");
-    ShowEntry(row);
+LRESULT OnMakeEntryEnd(int index) {
+    ListSetText(index, kColumnListedCrc, " ");
+    ListSetText(index, kColumnActualCrc, app.actualCrc);
+    ListSetText(index, kColumnStatus, "done");
+    ShowEntry(index);
     return 0;
 }
 

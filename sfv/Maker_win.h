@@ -22,9 +22,9 @@ void OnMakeEnds(Job& job);
 // summary line; UM_MAKEBEGIN and UM_MAKEEND: the list work before and after
 // one entry's checksum.
 LRESULT OnMakeStarts();
-LRESULT OnEntryName(WPARAM index);
-LRESULT OnMakeEntryBegin(WPARAM index);
-LRESULT OnMakeEntryEnd(WPARAM index);
+LRESULT OnEntryName(int index);
+LRESULT OnMakeEntryBegin(int index);
+LRESULT OnMakeEntryEnd(int index);
 
 DWORD WINAPI MakeSfvThread(LPVOID job);
 

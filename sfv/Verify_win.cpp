@@ -101,8 +101,8 @@ void OnCheckEnds(Job&) {
     ShowAvailability(zavrik::UiEvent::RunEnds);
 }
 
-LRESULT OnCheckEntryBegin(WPARAM index) {
-    if (!ListGetNameAndState(static_cast<int>(index))) {
+LRESULT OnCheckEntryBegin(int index) {
+    if (!ListGetNameAndState(index)) {
         return kEntryMissing;
     }
     if (app.checkAll == 0 && app.itemInfo.state != LVIS_SELECTED) {
@@ -110,19 +110,18 @@ LRESULT OnCheckEntryBegin(WPARAM index) {
     }
     std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...", app.itemName);
     ShowRunStatus(app.statusText);
-    return ListGetListedCrc(static_cast<int>(index)) ? kEntryToCheck : kEntryMissing;
+    return ListGetListedCrc(index) ? kEntryToCheck : kEntryMissing;
 }
 
-LRESULT OnCheckEntryEnd(WPARAM index, LPARAM statusWord) {
-    const char* status = reinterpret_cast<const char*>(statusWord);
-    ListSetText(static_cast<int>(index), kColumnActualCrc, app.actualCrc);
+LRESULT OnCheckEntryEnd(int index, const char* status) {
+    ListSetText(index, kColumnActualCrc, app.actualCrc);
     if (std::strcmp(status, "good") != 0) {
         // One failure turns the whole list red.
         ListSetTextColor(kListRed);
         ListRedrawAll();
     }
-    ListSetText(static_cast<int>(index), kColumnStatus, status);
-    ShowEntry(static_cast<int>(index));
+    ListSetText(index, kColumnStatus, status);
+    ShowEntry(index);
     return 0;
 }
 

@@ -13,9 +13,9 @@ void OnCheckBegins(Job& job);
 void OnCheckEnds(Job& job);
 
 // Interface thread: the list work before one entry's checksum (UM_CHECKBEGIN)
-// and after it (UM_CHECKEND, lParam the status word).
-LRESULT OnCheckEntryBegin(WPARAM index);
-LRESULT OnCheckEntryEnd(WPARAM index, LPARAM status);
+// and after it (UM_CHECKEND, with the entry's status word).
+LRESULT OnCheckEntryBegin(int index);
+LRESULT OnCheckEntryEnd(int index, const char* status);
 // Interface thread: the run's loop is over (UM_CHECKSUMMARY); nonzero when the
 // summary is to be shown, its text in lineText.
 LRESULT OnCheckSummary();
