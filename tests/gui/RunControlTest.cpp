@@ -317,7 +317,12 @@ TEST_F(RunControl, SfvFileOf2GiBOrTooLargeForOneBlockIsRefusedAsTooLarge) {
         OpenMainWindow();
         Load(File("first.sfv", "a.bin 00000000\r\n"));
         const std::size_t boxes = watcher.Mark();
+        MessageRecorder redraw({app.fileList},
+                               [](RecordedMessage& m) { return m.message == WM_SETREDRAW; });
         Load(WriteSparseFile(folder + "\\huge.sfv", size));
+        ASSERT_FALSE(redraw.Messages().empty());
+        EXPECT_EQ(static_cast<WPARAM>(TRUE), redraw.Messages().back().wParam)
+            << "painting left held";
         EXPECT_EQ(0, ListRows());
         EXPECT_TRUE(watcher.BoxesSince(boxes, {{"Error", "The SFV file is too large to load."}}));
         EXPECT_EQ(1, app.entryCount); // as after any refused load
