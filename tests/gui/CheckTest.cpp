@@ -124,9 +124,9 @@ TEST_F(LoadAndCheck, CheckStartedWhileALoadFillsTheListWaitsForItAndChecksItAll)
     WaitForWorker();
     ASSERT_EQ(1000, ListRows());
     EXPECT_EQ(Rows(1000, "good"), Column(3));
-    ASSERT_EQ(1u, watcher.Seen().size());
     // Tallies of four digits are shown in full.
-    EXPECT_EQ("1000 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen()[0].text);
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "1000 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost"}}));
 }
 
 TEST_F(LoadAndCheck, CheckMarksEveryEntryAndSumsThemUpInTheSummary) {
@@ -189,7 +189,8 @@ TEST_F(LoadAndCheck, SelectedOnlyRunEndsAtTheListsEndWhenASelectionGoesDuringThe
     gate.Release();
     WaitForWorker();
     EXPECT_EQ((Rows{"bad!", "", "bad!", ""}), Column(3));
-    EXPECT_EQ("  0 file(s) Good\n  2 file(s) Bad\n  0 file(s) Lost", watcher.Seen().at(0).text);
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "  0 file(s) Good\n  2 file(s) Bad\n  0 file(s) Lost"}}));
 }
 
 TEST_F(LoadAndCheck, AbortStopsAfterTheBlockInHandAndSummarisesWhatWasDone) {
@@ -206,7 +207,8 @@ TEST_F(LoadAndCheck, AbortStopsAfterTheBlockInHandAndSummarisesWhatWasDone) {
     WaitForWorker();
     EXPECT_EQ((Rows{"good", "", ""}), Column(3));
     EXPECT_EQ((Rows{"CBF43926", "", ""}), Column(2));
-    EXPECT_EQ("  1 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen().at(0).text);
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "  1 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost"}}));
     EXPECT_EQ("Check", WindowText(app.checkButton));
     EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
 }

@@ -80,11 +80,12 @@ TEST_F(Hostile, MalformedAndOversizedSfvFilesEndInTheReadersVerdict) {
         const auto [accepted, entries] = ReaderVerdict(c.bytes);
         Load(File("hostile.sfv", c.bytes));
         EXPECT_EQ(accepted ? entries : 0, ListRows());
+        std::vector<DialogWatcher::Box> refusal;
         if (!accepted) {
-            ++boxes;
-            ASSERT_EQ(boxes, watcher.Seen().size());
-            EXPECT_EQ("Invalid SFV Format!", watcher.Seen().back().text);
+            refusal.push_back({"Error", "Invalid SFV Format!"});
         }
+        EXPECT_TRUE(watcher.BoxesSince(boxes, refusal));
+        boxes = watcher.Mark();
         EXPECT_EQ("Idle", StatusText(0));
     }
     EXPECT_EQ(std::string(255, 'n'), [&] {
@@ -207,7 +208,8 @@ TEST_F(Hostile, AbortWhileTheRunStillBuildsItsTableChecksNothing) {
     EXPECT_EQ(0, app.runActive);
     WaitForWorker();
     EXPECT_EQ((Rows{"", ""}), Column(3));
-    EXPECT_EQ("  0 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost", watcher.Seen().at(0).text);
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "  0 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost"}}));
     EXPECT_EQ("Check", WindowText(app.checkButton));
     EXPECT_EQ(nullptr, app.crcTable);
 }
