@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zavrik::cli {
 
@@ -21,6 +23,13 @@ bool IsNetworkFileSystem(std::uint64_t magic);
 // tree at sysRoot ("/sys"; tests build a small tree of their own). A partition
 // answers for its whole disk, whose device number becomes the id.
 DeviceInfo DescribeBlockDevice(const std::string& sysRoot, std::uint64_t device);
+
+// The source of a mount in the text of /proc/self/mountinfo ("/dev/sda2" for
+// a btrfs volume, whose files carry device numbers of their own): the mount
+// with that id when mountId is given, else the one with that device number.
+// Empty when no mount matches.
+std::string MountSourceOf(std::string_view mountinfo, std::optional<std::uint64_t> mountId,
+                          std::uint64_t device);
 #endif
 
 } // namespace zavrik::cli

@@ -1,10 +1,14 @@
 #include "cli/DeviceQuery.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -51,9 +55,66 @@ class SystemDeviceQuery final : public DeviceQuery {
         if (::statfs(samplePath.c_str(), &fs) == 0 &&
             IsNetworkFileSystem(static_cast<std::uint64_t>(fs.f_type)))
             return DeviceInfo{device, DeviceKind::Network};
+        if (major(device) == 0)
+            return DescribeThroughMount(device, samplePath);
         return DescribeBlockDevice("/sys", device);
     }
+
+  private:
+    // A file system such as btrfs gives its files device numbers of its own
+    // (one per subvolume); the disk is the block device it was mounted from.
+    static DeviceInfo DescribeThroughMount(std::uint64_t device, const std::string& samplePath) {
+        std::ifstream in("/proc/self/mountinfo");
+        const std::string mountinfo((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+        const std::string source = MountSourceOf(mountinfo, MountIdOf(samplePath), device);
+        struct stat st;
+        if (source.empty() || source[0] != '/' || ::stat(source.c_str(), &st) != 0 ||
+            !S_ISBLK(st.st_mode))
+            return DeviceInfo{device, DeviceKind::Unknown};
+        return DescribeBlockDevice("/sys", static_cast<std::uint64_t>(st.st_rdev));
+    }
+
+    // The id of the mount that holds the file, where the kernel tells it.
+    static std::optional<std::uint64_t> MountIdOf(const std::string& path) {
+#ifdef STATX_MNT_ID
+        struct statx sx;
+        if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &sx) == 0 &&
+            (sx.stx_mask & STATX_MNT_ID) != 0)
+            return sx.stx_mnt_id;
+#endif
+        return std::nullopt;
+    }
 };
+
+// Undoes the octal escapes (\040 for a space) of a mountinfo field.
+std::string UnescapeMountField(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+            field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        if (end > at)
+            fields.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return fields;
+}
 
 } // namespace
 
@@ -99,6 +160,27 @@ DeviceInfo DescribeBlockDevice(const std::string& sysRoot, std::uint64_t device)
     if (ReadFirstLine(disk + "/queue/rotational", line) && !line.empty())
         info.kind = line[0] == '1' ? DeviceKind::Rotational : DeviceKind::SolidState;
     return info;
+}
+
+std::string MountSourceOf(std::string_view mountinfo, std::optional<std::uint64_t> mountId,
+                          std::uint64_t device) {
+    const std::string wanted =
+        mountId ? std::to_string(*mountId)
+                : std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    const std::size_t field = mountId ? 0 : 2;
+    std::size_t at = 0;
+    while (at < mountinfo.size()) {
+        const std::size_t end = std::min(mountinfo.find('\n', at), mountinfo.size());
+        const std::vector<std::string_view> fields = Fields(mountinfo.substr(at, end - at));
+        at = end + 1;
+        // ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE ...
+        if (fields.size() < 6 || fields[field] != wanted)
+            continue;
+        const auto dash = std::find(fields.begin() + 6, fields.end(), std::string_view("-"));
+        if (fields.end() - dash >= 3)
+            return UnescapeMountField(dash[2]);
+    }
+    return {};
 }
 
 std::unique_ptr<DeviceQuery> MakeSystemDeviceQuery() {

@@ -80,6 +80,37 @@ TEST_F(FakeSysfs, RotationalFlagOfTheWholeDisk) {
     }
 }
 
+TEST(DeviceQuery, MountSourceByMountIdOrDeviceNumber) {
+    const std::string mountinfo =
+        "21 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "30 21 0:25 / /home rw,relatime shared:5 - btrfs /dev/sda2 rw,space_cache\n"
+        "31 21 0:25 /@snap /snap rw shared:6 master:2 - btrfs /dev/sda2 rw\n"
+        "40 21 0:40 / /mnt/my\\040disk rw - btrfs /dev/disk\\040x rw\n"
+        "41 21 0:41 / /tmp rw - tmpfs tmpfs rw\n"
+        "42 21 0:42 / /cut rw -\n"
+        "43 21 0:43 / /short";
+    const struct {
+        std::optional<std::uint64_t> mountId;
+        unsigned major, minor;
+        std::string source;
+    } cases[] = {
+        {30, 0, 99, "/dev/sda2"}, // the id decides, not the device number
+        {31, 0, 25, "/dev/sda2"}, // optional fields before the dash
+        {41, 0, 41, "tmpfs"},     // no device behind it
+        {std::nullopt, 0, 25, "/dev/sda2"},
+        {std::nullopt, 254, 0, "/dev/vda"},
+        {std::nullopt, 0, 40, "/dev/disk x"}, // octal escapes undone
+        {99, 0, 25, ""},
+        {std::nullopt, 0, 42, ""}, // cut short after the dash
+        {std::nullopt, 0, 43, ""},
+        {std::nullopt, 8, 1, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MountSourceOf(mountinfo, c.mountId, makedev(c.major, c.minor)), c.source)
+            << c.mountId.value_or(0) << " " << c.major << ":" << c.minor;
+    }
+}
+
 TEST(DeviceQuery, NetworkFileSystemsByStatfsMagic) {
     const std::pair<std::uint64_t, bool> cases[] = {
         {0x6969, true},      // NFS
