@@ -421,6 +421,15 @@ void PatchAll(bool noted) {
 
 } // namespace
 
+UserCallPatch::UserCallPatch(const char* function, void* routine)
+    : function_(function), original_(Patch(function, routine)) {}
+
+UserCallPatch::~UserCallPatch() {
+    if (original_ != nullptr) {
+        Patch(function_, original_);
+    }
+}
+
 WorkerCallRecorder::WorkerCallRecorder(MessageFilter keep) {
     InitializeCriticalSection(&workerCalls.lock);
     workerCalls.thread = GetCurrentThreadId();

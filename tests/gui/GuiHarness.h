@@ -123,6 +123,23 @@ class WorkerCallRecorder {
     int CallsOnAnyThread(const std::string& function);
 };
 
+// Puts routine in place of a user32 function for the program's calls while it
+// lives, through this test program's import table.
+class UserCallPatch {
+  public:
+    template <typename Fn>
+    UserCallPatch(const char* function, Fn routine)
+        : UserCallPatch(function, reinterpret_cast<void*>(routine)) {}
+    UserCallPatch(const char* function, void* routine);
+    ~UserCallPatch();
+    UserCallPatch(const UserCallPatch&) = delete;
+    UserCallPatch& operator=(const UserCallPatch&) = delete;
+
+  private:
+    const char* function_;
+    void* original_;
+};
+
 // One message of an expected sequence, sent with SendMessageA; wParam and
 // detail are compared unless kAny.
 inline constexpr long kAny = -1;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,13 +333,55 @@ TEST_F(RunControl, SfvFileOf2GiBOrTooLargeForOneBlockIsRefusedAsTooLarge) {
     }
 }
 
+namespace {
+
+ATOM WINAPI RefusedRegistration(const WNDCLASSEXA*) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+}
+
+} // namespace
+
 TEST(RunControlStart, AWindowThatCannotBeMadeIsReportedAndGivesNoWindow) {
-    DialogWatcher watcher;
-    ResetAppState();
-    static char line[] = "zavrik.exe";
-    // A module without the window's template: the dialog cannot be made.
-    EXPECT_EQ(nullptr, CreateMainWindow(GetModuleHandleA("kernel32.dll"), line));
-    ASSERT_TRUE(watcher.WaitForDialogs(1));
-    EXPECT_EQ("ERROR!", watcher.Seen()[0].caption);
-    EXPECT_NE("", watcher.Seen()[0].text);
+    struct Case {
+        const char* what;
+        HINSTANCE instance;
+        bool classRefused;
+    };
+    const Case cases[] = {
+        // A module without the window's template: the dialog cannot be made.
+        {"no template", GetModuleHandleA("kernel32.dll"), false},
+        {"class refused", GetModuleHandleA(nullptr), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogWatcher watcher;
+        ResetAppState();
+        static char line[] = "zavrik.exe";
+        {
+            std::unique_ptr<UserCallPatch> refuse;
+            if (c.classRefused) {
+                refuse = std::make_unique<UserCallPatch>("RegisterClassExA", &RefusedRegistration);
+            }
+            const HWND window = CreateMainWindow(c.instance, line);
+            EXPECT_EQ(nullptr, window);
+            if (window != nullptr) {
+                DestroyWindow(window);
+            }
+        }
+        ASSERT_TRUE(watcher.WaitForDialogs(1));
+        EXPECT_EQ("ERROR!", watcher.Seen()[0].caption);
+        EXPECT_NE("", watcher.Seen()[0].text);
+        if (c.classRefused) {
+            // The registration's own reason, not a later call's.
+            char reason[100] = "";
+            FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           ERROR_NOT_ENOUGH_MEMORY, 0, reason, sizeof reason, nullptr);
+            EXPECT_EQ(reason, watcher.Seen()[0].text);
+        }
+        PumpFor(0);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
 }
