@@ -1,7 +1,10 @@
 #include "cli/FileChecksum.h"
 
 #include "cli/Platform.h"
+#include "crc/Crc32.h"
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -141,12 +144,130 @@ FileOutcome ChecksumOverlapped(InputFile& file, ChecksumContext& context) {
     return outcome;
 }
 
+// In the reflected form the CRC uses, bit 31 holds x^0.
+constexpr std::uint32_t kPolynomialOne = 1u << 31;
+
+// a * b modulo the CRC polynomial.
+std::uint32_t MultiplyModPolynomial(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t bit = kPolynomialOne; bit != 0; bit >>= 1) {
+        if ((a & bit) != 0) {
+            product ^= b;
+        }
+        b = (b & 1) != 0 ? (b >> 1) ^ kCrcPolynomial : b >> 1; // b * x
+    }
+    return product;
+}
+
+// x^(8 * bytes) modulo the polynomial, by repeated squaring.
+std::uint32_t ShiftByBytes(std::uint64_t bytes) {
+    std::uint32_t result = kPolynomialOne;
+    std::uint32_t power = kPolynomialOne >> 8; // x^8
+    for (; bytes != 0; bytes >>= 1) {
+        if ((bytes & 1) != 0) {
+            result = MultiplyModPolynomial(result, power);
+        }
+        power = MultiplyModPolynomial(power, power);
+    }
+    return result;
+}
+
+// Blocks small enough to stay in the core's cache from the copy to the sum.
+constexpr std::size_t kPartBlockBytes = 256u << 10;
+constexpr unsigned kMaxParts = 4;
+
+struct PartResult {
+    std::uint32_t crc = 0;
+    std::uint64_t bytes = 0;
+    bool stopped = false;
+    bool failed = false;
+    Failure failure;
+};
+
+// Reads [begin, end) or up to the end of the file, whichever comes first.
+void ChecksumPart(InputFile& file, std::uint64_t begin, std::uint64_t end, ChecksumContext& context,
+                  PartResult& part) {
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPartBlockBytes]);
+    for (std::uint64_t at = begin; at < end;) {
+        if (context.stop.load(std::memory_order_relaxed)) {
+            part.stopped = true;
+            return;
+        }
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPartBlockBytes, end - at));
+        const std::int64_t got = file.ReadAt(at, buffer.get(), want, part.failure);
+        if (got <= 0) {
+            part.failed = got < 0;
+            return;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        part.crc = context.kernel(part.crc, {buffer.get(), count});
+        part.bytes += count;
+        at += count;
+        context.bytesDone.fetch_add(count, std::memory_order_relaxed);
+    }
+}
+
+unsigned PartCount() {
+    return std::min(kMaxParts, HardwareThreads());
+}
+
+FileOutcome ChecksumInParts(InputFile& file, ChecksumContext& context, unsigned parts) {
+    const std::uint64_t size = file.Size();
+    const std::uint64_t step = size / parts / kPartBlockBytes * kPartBlockBytes;
+    std::vector<PartResult> results(parts);
+    std::vector<std::thread> threads;
+    for (unsigned p = 0; p + 1 < parts; ++p) {
+        threads.emplace_back(
+            [&, p] { ChecksumPart(file, step * p, step * (p + 1), context, results[p]); });
+    }
+    ChecksumPart(file, step * (parts - 1), size, context, results[parts - 1]);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::Read;
+    for (unsigned p = 0; p < parts; ++p) {
+        const PartResult& part = results[p];
+        if (part.stopped) {
+            outcome.kind = FileOutcome::Kind::Stopped;
+            return outcome;
+        }
+        if (part.failed) {
+            return FailedRead(part.failure);
+        }
+        outcome.crc = Crc32Concat(outcome.crc, part.crc, part.bytes);
+        outcome.bytes += part.bytes;
+    }
+    if (outcome.bytes != size) {
+        // The file shrank while it was read: the parts do not join up.
+        context.bytesDone.fetch_sub(outcome.bytes, std::memory_order_relaxed);
+        return ChecksumOverlapped(file, context);
+    }
+    PartResult tail; // what was added to the file while it was read
+    ChecksumPart(file, size, UINT64_MAX, context, tail);
+    if (tail.stopped || tail.failed) {
+        return tail.stopped ? FileOutcome{FileOutcome::Kind::Stopped, 0, 0, {}}
+                            : FailedRead(tail.failure);
+    }
+    outcome.crc = Crc32Concat(outcome.crc, tail.crc, tail.bytes);
+    outcome.bytes += tail.bytes;
+    return outcome;
+}
+
 } // namespace
+
+std::uint32_t Crc32Concat(std::uint32_t first, std::uint32_t second, std::uint64_t secondBytes) {
+    return MultiplyModPolynomial(ShiftByBytes(secondBytes), first) ^ second;
+}
 
 FileOutcome PlainFileReader::Checksum(const std::string& path, ChecksumContext& context) {
     InputFile file;
     if (const Failure failure = file.Open(path)) {
         return FailedRead(failure);
+    }
+    if (file.Size() >= kPartsFromBytes && PartCount() > 1 && file.WhollyCached()) {
+        return ChecksumInParts(file, context, PartCount());
     }
     if (file.Size() >= kOverlapFromBytes) {
         return ChecksumOverlapped(file, context);

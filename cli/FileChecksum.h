@@ -34,7 +34,9 @@ class FileReader {
 
 // Reads through the page cache: small files in one thread with one buffer per
 // thread; big files with a reader thread filling buffers while this thread
-// checksums the ones before, so reading and checksumming overlap.
+// checksums the ones before, so reading and checksumming overlap; and a big
+// file the cache holds whole in parts on threads of their own, since no disk
+// has to seek between them and one thread copies less than memory allows.
 class PlainFileReader final : public FileReader {
   public:
     FileOutcome Checksum(const std::string& path, ChecksumContext& context) override;
@@ -42,5 +44,10 @@ class PlainFileReader final : public FileReader {
 
 inline constexpr std::size_t kReadBlockBytes = 1u << 20;
 inline constexpr std::uint64_t kOverlapFromBytes = 8u << 20;
+inline constexpr std::uint64_t kPartsFromBytes = 32u << 20;
+
+// The CRC-32 of two runs of bytes one after the other, from the CRC of each
+// and the length of the second.
+std::uint32_t Crc32Concat(std::uint32_t first, std::uint32_t second, std::uint64_t secondBytes);
 
 } // namespace zavrik::cli

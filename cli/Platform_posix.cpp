@@ -8,15 +8,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace zavrik::cli {
 
@@ -105,6 +108,45 @@ std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
             return -1;
         }
     }
+}
+
+std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size,
+                               Failure& failure) {
+    for (;;) {
+        const ssize_t got = ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset));
+        if (got >= 0) {
+            return got;
+        }
+        if (errno != EINTR) {
+            failure = FailureFromErrno(errno);
+            return -1;
+        }
+    }
+}
+
+// Maps the file a window at a time (nothing is read by that) and asks which
+// of its pages are resident.
+bool InputFile::WhollyCached() const {
+    constexpr std::uint64_t kWindowBytes = 256u << 20;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident;
+    for (std::uint64_t at = 0; at < size_; at += kWindowBytes) {
+        const auto length = static_cast<std::size_t>(std::min(kWindowBytes, size_ - at));
+        void* map =
+            ::mmap(nullptr, length, PROT_READ, MAP_SHARED, Fd(handle_), static_cast<off_t>(at));
+        if (map == MAP_FAILED) {
+            return false;
+        }
+        resident.resize((length + page - 1) / page);
+        const int done = ::mincore(map, length, resident.data());
+        ::munmap(map, length);
+        if (done != 0 || std::any_of(resident.begin(), resident.end(), [](unsigned char pageState) {
+                return (pageState & 1) == 0;
+            })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void InputFile::Close() {

@@ -218,6 +218,29 @@ std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
     return got;
 }
 
+std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size,
+                               Failure& failure) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), buffer, static_cast<DWORD>(size), &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        failure = FailureFromError(error);
+        return -1;
+    }
+    return got;
+}
+
+// Windows has no cheap question for this: files are read the way that is
+// right for a disk too.
+bool InputFile::WhollyCached() const {
+    return false;
+}
+
 void InputFile::Close() {
     if (handle_ != -1 && handle_ != NoHandle()) {
         CloseHandle(Handle(handle_));

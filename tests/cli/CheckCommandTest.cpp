@@ -3,6 +3,7 @@
 // failures mid-run, Ctrl+C and the progress line.
 #include "tests/cli/CliTesting.h"
 
+#include "cli/Platform.h"
 #include "crc/Crc32.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace zavrik::cli {
@@ -300,21 +304,39 @@ TEST_F(CheckCommand, ManyFilesOnManyThreadsComeOutInListOrder) {
     EXPECT_EQ(expected + dir / "many/list.sfv" + ": 300 good, 0 bad, 0 lost, 0 malformed\n", r.out);
 }
 
-// Big enough to be read by a thread of its own while another checksums.
-TEST_F(CheckCommand, ABigFileReadAndChecksummedInOverlapIsRight) {
-    std::string big(static_cast<std::size_t>(kOverlapFromBytes) * 2 + 12345, '\0');
-    std::mt19937 random(7);
-    for (char& c : big) {
-        c = static_cast<char>(random());
+// Big enough to be read by a thread of its own while another checksums, and
+// big enough to be read in parts at once (when the cache holds it whole, as it
+// holds a file just written), its size no multiple of a block.
+TEST_F(CheckCommand, ABigFileReadInOverlapOrInPartsIsRight) {
+    for (const std::uint64_t size : {kOverlapFromBytes * 2 + 12345, kPartsFromBytes + 4097}) {
+        std::string big(static_cast<std::size_t>(size), '\0');
+        std::mt19937 random(static_cast<unsigned>(size));
+        for (char& c : big) {
+            c = static_cast<char>(random());
+        }
+        dir.Write("big.bin", big);
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08X",
+                      Crc32({reinterpret_cast<const std::uint8_t*>(big.data()), big.size()}));
+        dir.Write("big.sfv", std::string("big.bin ") + crc + "\r\n");
+        const RunResult r = Check({dir / "big.sfv"});
+        EXPECT_EQ(0, r.code) << size << ": " << r.out;
     }
-    dir.Write("big.bin", big);
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08X",
-                  Crc32({reinterpret_cast<const std::uint8_t*>(big.data()), big.size()}));
-    dir.Write("big.sfv", std::string("big.bin ") + crc + "\r\n");
-    const RunResult r = Check({dir / "big.sfv"});
-    EXPECT_EQ(0, r.code) << r.out;
 }
+
+#ifndef _WIN32
+TEST_F(CheckCommand, TellsAFileTheCacheHoldsWholeFromOneItMustRead) {
+    dir.Write("cached.bin", std::string(1u << 20, 'c'));
+    InputFile file;
+    ASSERT_FALSE(file.Open(dir / "cached.bin"));
+    EXPECT_TRUE(file.WhollyCached()); // just written
+    const int fd = ::open((dir / "cached.bin").c_str(), O_RDONLY);
+    ASSERT_EQ(0, ::fdatasync(fd));
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); // the clean pages leave the cache
+    ::close(fd);
+    EXPECT_FALSE(file.WhollyCached());
+}
+#endif
 
 TEST_F(CheckCommand, ProgressGoesToAnErrorTerminalOnly) {
     dir.Write("p.sfv", "check.txt CBF43926\r\n");

@@ -1,16 +1,19 @@
 // The command line's portable pieces: option parsing, JSON text, time texts,
 // path texts, the progress text and the ordered pool.
+#include "cli/FileChecksum.h"
 #include "cli/OrderedPool.h"
 #include "cli/Options.h"
 #include "cli/PathText.h"
 #include "cli/Progress.h"
 #include "cli/TextBytes.h"
 #include "cli/TimeText.h"
+#include "crc/Crc32.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +291,25 @@ TEST(OrderedPool, TicksWhileAJobRuns) {
     jobs.tick = [&] { ++ticks; };
     EXPECT_EQ(1u, RunOrdered(jobs, stop));
     EXPECT_GE(ticks.load(), 3);
+}
+
+// A file read in parts is summed part by part and the parts joined: every
+// split of one run of bytes joins to the CRC of the whole.
+TEST(Crc32Concat, JoinsTheCrcsOfTwoRunsAtAnySplit) {
+    std::vector<std::uint8_t> bytes(3u << 20);
+    std::mt19937 random(11);
+    for (std::uint8_t& byte : bytes) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    const std::uint32_t whole = Crc32(bytes);
+    for (const std::size_t split :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20,
+          bytes.size() - 1, bytes.size()}) {
+        const std::span<const std::uint8_t> all(bytes);
+        const std::uint32_t first = Crc32(all.first(split));
+        const std::uint32_t second = Crc32(all.subspan(split));
+        EXPECT_EQ(whole, Crc32Concat(first, second, bytes.size() - split)) << split;
+    }
 }
 
 } // namespace
