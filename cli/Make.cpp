@@ -121,6 +121,12 @@ class MakeCommand {
         if (!CheckOutputPath()) {
             return kExitTrouble;
         }
+        // Before the walk, which can take long: a folder that cannot be
+        // written to is told at once.
+        if (const Failure failure = output_.Create(options_.output)) {
+            SayError(run_.console, "cannot write " + options_.output + ": " + failure.text);
+            return kExitTrouble;
+        }
         std::string message;
         std::vector<std::string> notes;
         if (!GatherMakeItems(options_.operands, options_.output, options_.backslash ? '\\' : '/',
@@ -130,10 +136,6 @@ class MakeCommand {
         }
         for (const std::string& note : notes) {
             SayError(run_.console, note);
-        }
-        if (const Failure failure = output_.Create(options_.output)) {
-            SayError(run_.console, "cannot write " + options_.output + ": " + failure.text);
-            return kExitTrouble;
         }
         if (!WriteHeaderAndSummary() || !ChecksumAndWriteEntries()) {
             output_.Discard();

@@ -198,6 +198,15 @@ TEST_F(MakeCommand, RefusesADeviceOrPipeGivenAsAFile) {
     EXPECT_NE(std::string::npos, r.err.find(dir / "pipe" + ": it is not a regular file"));
     EXPECT_FALSE(fs::exists(dir.Root() / "x.sfv"));
 }
+
+// /sys cannot be written to, and its folders are full of links a walk notes:
+// the refusal comes first and alone, before any walk.
+TEST_F(MakeCommand, RefusesAnUnwritableOutputFolderBeforeWalking) {
+    const RunResult r = Make({"-o", "/sys/x.sfv", "/sys/kernel"});
+    EXPECT_EQ(2, r.code);
+    EXPECT_EQ(0u, r.err.find("zavrik-cli: cannot write /sys/x.sfv: ")) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+}
 #endif
 
 TEST_F(MakeCommand, AFileThatFailsMidRunLeavesTheExistingOutputUntouched) {
