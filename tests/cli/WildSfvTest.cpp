@@ -55,6 +55,21 @@ const ReaderCase kReaderCases[] = {
      ";       1048576  16:05.09 2003-06-14 disc1.iso\r\n"
      "disc1.iso 1A2B3C4D\r\n",
      {{"disc1.iso", "1A2B3C4D", 4, kOk}}},
+    {"the window's own header and summary lines",
+     ";32-bit CRC calculated by Zavrik v1.0 on 6/14/2003 at 4:05:09 PM\r\n"
+     ";Get Zavrik at https://zavrik.example.org/\r\n"
+     ";\r\n"
+     ";            9  7:30:00 AM  6/2/2003 Disc 1/check.txt\r\n"
+     "Disc 1/check.txt CBF43926\r\n",
+     {{"Disc 1/check.txt", "CBF43926", 5, kOk}}},
+    {"a header of dashed comment lines and a tab-separated, quoted entry",
+     "; ------------------------------------------------------------\n"
+     ";  made by a packer, 2 files\n"
+     "; ------------------------------------------------------------\n"
+     "\"Season 1\\Episode 01.mkv\"\t1A2B3C4D\n"
+     "\"Season 1\\Episode 02.mkv\"\t1a2b3c4e\n",
+     {{"Season 1\\Episode 01.mkv", "1A2B3C4D", 4, kOk},
+      {"Season 1\\Episode 02.mkv", "1a2b3c4e", 5, kOk}}},
     {"LF only, no line end at the last line",
      "a.bin 00000001\nb.bin 00000002",
      {{"a.bin", "00000001", 1, kOk}, {"b.bin", "00000002", 2, kOk}}},
