@@ -120,7 +120,7 @@ class CheckCommand {
         const ReadSchedule schedule(paths, options_);
         schedule.ApplyTo(pool);
         pool.work = [&](std::size_t i) {
-            ChecksumContext context{stop_, progress_->BytesDone(), kernel};
+            ChecksumContext context{stop_, progress_->BytesDone(), kernel, schedule.DiskTurnOf(i)};
             bool stopped = false;
             results_[i] =
                 CheckEntry(lists_[jobs_[i].list], jobs_[i], run_.reader, context, stopped);

@@ -119,7 +119,8 @@ class ListSearch {
         const ReadSchedule schedule(paths, context_.options);
         schedule.ApplyTo(pool);
         pool.work = [&](std::size_t i) {
-            ChecksumContext checksum{context_.stop, context_.progress.BytesDone(), kernel};
+            ChecksumContext checksum{context_.stop, context_.progress.BytesDone(), kernel,
+                                     schedule.DiskTurnOf(i)};
             const FileOutcome outcome = context_.run.reader.Checksum(paths[i], checksum);
             if (outcome.kind == FileOutcome::Kind::Read) {
                 crcs_[wanted[i]] = outcome.crc;

@@ -26,6 +26,31 @@ FileOutcome FailedRead(const Failure& failure) {
     return outcome;
 }
 
+// Reads a file the way its disk wants: on a disk that reads one file at a
+// time, what the cache holds comes at once, and the first read that needs the
+// disk waits for the disk's turn and keeps it until the file is done.
+class TurnTakingReads {
+  public:
+    TurnTakingReads(InputFile& file, std::mutex* turn) : file_(file), turn_(turn) {}
+
+    std::int64_t Read(void* buffer, std::size_t size, Failure& failure) {
+        if (turn_ == nullptr || held_.owns_lock()) {
+            return file_.Read(buffer, size, failure);
+        }
+        const std::int64_t got = file_.ReadCached(buffer, size, failure);
+        if (got != InputFile::kNotCached) {
+            return got;
+        }
+        held_ = std::unique_lock(*turn_);
+        return file_.Read(buffer, size, failure);
+    }
+
+  private:
+    InputFile& file_;
+    std::mutex* turn_;
+    std::unique_lock<std::mutex> held_;
+};
+
 std::uint8_t* ThreadBuffer() {
     thread_local std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kReadBlockBytes]);
     return buffer.get();
@@ -35,12 +60,13 @@ FileOutcome ChecksumInOneThread(InputFile& file, ChecksumContext& context) {
     std::uint8_t* buffer = ThreadBuffer();
     FileOutcome outcome;
     Failure failure;
+    TurnTakingReads reads(file, context.diskTurn);
     for (;;) {
         if (context.stop.load(std::memory_order_relaxed)) {
             outcome.kind = FileOutcome::Kind::Stopped;
             return outcome;
         }
-        const std::int64_t got = file.Read(buffer, kReadBlockBytes, failure);
+        const std::int64_t got = reads.Read(buffer, kReadBlockBytes, failure);
         if (got < 0) {
             return FailedRead(failure);
         }
@@ -100,13 +126,14 @@ class BlockRing {
     bool abandoned_ = false;
 };
 
-void FillRing(InputFile& file, BlockRing& ring, Failure& failure) {
+void FillRing(InputFile& file, std::mutex* diskTurn, BlockRing& ring, Failure& failure) {
+    TurnTakingReads reads(file, diskTurn);
     for (std::size_t n = 0;; ++n) {
         BlockRing::Slot& slot = ring.WaitFree(n % kOverlapBuffers);
         if (ring.Abandoned()) {
             return;
         }
-        slot.count = file.Read(slot.bytes.get(), kReadBlockBytes, failure);
+        slot.count = reads.Read(slot.bytes.get(), kReadBlockBytes, failure);
         const bool last = slot.count <= 0;
         ring.MarkFilled(n % kOverlapBuffers);
         if (last) {
@@ -118,7 +145,7 @@ void FillRing(InputFile& file, BlockRing& ring, Failure& failure) {
 FileOutcome ChecksumOverlapped(InputFile& file, ChecksumContext& context) {
     BlockRing ring;
     Failure failure;
-    std::thread reader([&] { FillRing(file, ring, failure); });
+    std::thread reader([&] { FillRing(file, context.diskTurn, ring, failure); });
     FileOutcome outcome;
     outcome.kind = FileOutcome::Kind::Read;
     for (std::size_t n = 0;; ++n) {

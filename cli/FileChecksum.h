@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace zavrik::cli {
@@ -14,6 +15,9 @@ struct ChecksumContext {
     const std::atomic<bool>& stop;         // seen after every block
     std::atomic<std::uint64_t>& bytesDone; // added to as blocks are read, for progress
     CrcKernelFn kernel;
+    // For a disk that reads one file at a time: a read the cache cannot serve
+    // waits for this and holds it to the end of the file. Null: no turns.
+    std::mutex* diskTurn = nullptr;
 };
 
 struct FileOutcome {

@@ -15,6 +15,18 @@ int SolidStateReaders(int hardwareThreads) {
     return std::clamp(hardwareThreads, 2, kMaxSolidStateReaders);
 }
 
+// A spinning disk reads one file at a time; but files the page cache holds
+// move no head, so as many threads as an SSD gets read those meanwhile.
+DeviceGroup GroupFor(const DeviceInfo& info, const IoSettings& settings) {
+    DeviceGroup group{info, ReadersFor(info.kind, settings), {}, false};
+    if (info.kind == DeviceKind::Rotational && group.readers == 1 &&
+        settings.mode == IoMode::Auto && settings.cacheServedAtOnce) {
+        group.readers = SolidStateReaders(settings.hardwareThreads);
+        group.takesTurns = true;
+    }
+    return group;
+}
+
 } // namespace
 
 int ReadersFor(DeviceKind kind, const IoSettings& settings) {
@@ -63,7 +75,7 @@ std::vector<DeviceGroup> PlanReads(std::span<const std::string> paths, DeviceQue
                 group = sameDisk->second;
             } else {
                 group = groups.size();
-                groups.push_back(DeviceGroup{info, ReadersFor(info.kind, settings), {}});
+                groups.push_back(GroupFor(info, settings));
                 groupOfId.emplace(info.id, group);
             }
             known = groupOfDevice.emplace(number, group).first;

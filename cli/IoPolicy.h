@@ -36,6 +36,9 @@ struct IoSettings {
     IoMode mode = IoMode::Auto;
     int jobs = 0;            // --jobs N; 0 when not given
     int hardwareThreads = 1; // what the machine runs at once
+    // The reader serves what the page cache holds without waiting for the
+    // disk (the plain reader; not the one that reads around the cache).
+    bool cacheServedAtOnce = false;
 };
 
 inline constexpr int kNetworkReaders = 2;
@@ -51,6 +54,9 @@ struct DeviceGroup {
     DeviceInfo device;
     int readers = 1;
     std::vector<std::size_t> files; // indices into the list of paths
+    // The readers take turns at the disk, one file at a time, and read what
+    // the cache holds all at once (see FileChecksum's diskTurn).
+    bool takesTurns = false;
 };
 
 // Groups the files by device; groups come in the order of their first file.

@@ -230,7 +230,7 @@ class MakeCommand {
         const ReadSchedule schedule(paths, options_);
         schedule.ApplyTo(pool);
         pool.work = [&](std::size_t i) {
-            ChecksumContext context{stop_, progress.BytesDone(), kernel};
+            ChecksumContext context{stop_, progress.BytesDone(), kernel, schedule.DiskTurnOf(i)};
             outcomes[i] = run_.reader.Checksum(items_[i].path, context);
             return outcomes[i].kind != FileOutcome::Kind::Stopped;
         };

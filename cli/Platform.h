@@ -51,6 +51,10 @@ class InputFile {
     std::uint64_t Size() const { return size_; }
     // Reads at the current position; the count read, 0 at the end, -1 on failure.
     std::int64_t Read(void* buffer, std::size_t size, Failure& failure);
+    // As Read, but only what the system's cache holds: kNotCached when the next
+    // bytes would have to come from the disk (always, where the system cannot tell).
+    static constexpr std::int64_t kNotCached = -2;
+    std::int64_t ReadCached(void* buffer, std::size_t size, Failure& failure);
     // Reads at offset without moving the position; safe from several threads at once.
     std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size, Failure& failure);
     // Whether the system's cache holds every byte of the file now, so reading

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,23 @@ std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
         const ssize_t got = ::read(Fd(handle_), buffer, size);
         if (got >= 0) {
             return got;
+        }
+        if (errno != EINTR) {
+            failure = FailureFromErrno(errno);
+            return -1;
+        }
+    }
+}
+
+std::int64_t InputFile::ReadCached(void* buffer, std::size_t size, Failure& failure) {
+    iovec part{buffer, size};
+    for (;;) {
+        const ssize_t got = ::preadv2(Fd(handle_), &part, 1, -1, RWF_NOWAIT);
+        if (got >= 0) {
+            return got;
+        }
+        if (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL) {
+            return kNotCached; // not in the cache, or a file system that cannot tell
         }
         if (errno != EINTR) {
             failure = FailureFromErrno(errno);

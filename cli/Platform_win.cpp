@@ -218,6 +218,10 @@ std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
     return got;
 }
 
+std::int64_t InputFile::ReadCached(void*, std::size_t, Failure&) {
+    return kNotCached; // Windows cannot tell: every read waits for the disk's turn
+}
+
 std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size,
                                Failure& failure) {
     OVERLAPPED at{};

@@ -6,6 +6,8 @@
 #include "cli/OrderedPool.h"
 #include "cli/Options.h"
 
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,9 +29,16 @@ class ReadSchedule {
 
     const std::vector<DeviceGroup>& Groups() const { return groups_; }
 
+    // The turn job i's readers take at its disk, or null (ChecksumContext::diskTurn).
+    std::mutex* DiskTurnOf(std::size_t job) const {
+        return job < turnOfJob_.size() ? turnOfJob_[job] : nullptr;
+    }
+
   private:
     std::vector<DeviceGroup> groups_;
     std::vector<PoolLane> lanes_;
+    std::vector<std::unique_ptr<std::mutex>> turns_;
+    std::vector<std::mutex*> turnOfJob_;
 };
 
 } // namespace zavrik::cli

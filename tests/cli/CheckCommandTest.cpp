@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
+#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -335,6 +337,42 @@ TEST_F(CheckCommand, TellsAFileTheCacheHoldsWholeFromOneItMustRead) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); // the clean pages leave the cache
     ::close(fd);
     EXPECT_FALSE(file.WhollyCached());
+}
+
+// On a disk that reads one file at a time, a file the cache holds is read
+// without waiting for the disk's turn; one that must come from the disk waits.
+// Small files are read in one thread, big ones with a reading thread.
+TEST_F(CheckCommand, OnlyAReadTheCacheCannotServeWaitsForTheDisksTurn) {
+    for (const std::size_t size : {std::size_t{256} << 10, kOverlapFromBytes + 1}) {
+        const std::string bytes(size, 'd');
+        const std::uint32_t crc =
+            Crc32({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        dir.Write("cached.bin", bytes);
+        dir.Write("ondisk.bin", bytes);
+        const int fd = ::open((dir / "ondisk.bin").c_str(), O_RDONLY);
+        ASSERT_EQ(0, ::fdatasync(fd));
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+        std::mutex turn;
+        std::unique_lock heldByAnotherFile(turn);
+        std::atomic<bool> stop{false};
+        std::atomic<std::uint64_t> done{0};
+        const auto read = [&](const char* name) {
+            return std::async(std::launch::async, [&, name] {
+                ChecksumContext context{stop, done, PickCrcKernel().update, &turn};
+                return PlainFileReader().Checksum(dir / name, context);
+            });
+        };
+        // No ASSERT until the turn is given back: a read left waiting would hang the test.
+        auto cached = read("cached.bin");
+        EXPECT_EQ(std::future_status::ready, cached.wait_for(std::chrono::seconds(5))) << size;
+        auto onDisk = read("ondisk.bin");
+        EXPECT_EQ(std::future_status::timeout, onDisk.wait_for(std::chrono::milliseconds(300)))
+            << size;
+        heldByAnotherFile.unlock();
+        EXPECT_EQ(crc, cached.get().crc) << size;
+        EXPECT_EQ(crc, onDisk.get().crc) << size;
+    }
 }
 #endif
 

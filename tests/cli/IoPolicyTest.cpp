@@ -98,6 +98,33 @@ TEST(IoPolicy, PlanGroupsFilesByPhysicalDeviceInListOrder) {
         EXPECT_EQ(calls, 1) << device;
 }
 
+// A spinning disk's files the page cache holds move no head: with a reader
+// that serves them from the cache at once, its group gets an SSD's threads,
+// which take turns at the disk itself.
+TEST(IoPolicy, ASpinningDisksReadersTakeTurnsWhenTheCacheServesAtOnce) {
+    const struct {
+        const char* label;
+        IoSettings settings;
+        int readers;
+        bool takesTurns;
+    } cases[] = {
+        {"auto, cache served at once", {IoMode::Auto, 0, 6, true}, 6, true},
+        {"auto, reading around the cache", {IoMode::Auto, 0, 6, false}, 1, false},
+        {"sequential asked for", {IoMode::Sequential, 0, 6, true}, 1, false},
+        {"parallel asked for", {IoMode::Parallel, 0, 6, true}, 6, false},
+        {"--jobs", {IoMode::Auto, 1, 6, true}, 1, false},
+    };
+    for (const auto& c : cases) {
+        FakeDevices fake = TwoDisksAndAPartition();
+        const std::vector<std::string> paths = {"h0", "s1"};
+        const std::vector<DeviceGroup> groups = PlanReads(paths, fake, c.settings);
+        ASSERT_FALSE(groups.empty()) << c.label;
+        EXPECT_EQ(c.readers, groups[0].readers) << c.label;
+        EXPECT_EQ(c.takesTurns, groups[0].takesTurns) << c.label;
+        EXPECT_FALSE(groups.back().takesTurns) << c.label; // never an SSD's
+    }
+}
+
 TEST(IoPolicy, JobsPutsEveryFileInOneGroupWithoutAskingTheDevices) {
     FakeDevices fake = TwoDisksAndAPartition();
     const std::vector<std::string> paths = {"s0", "h1", "n2"};
