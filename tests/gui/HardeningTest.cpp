@@ -241,18 +241,22 @@ class OutputPipe {
     std::string received;
 
   private:
+    void ReadWhatArrived() {
+        DWORD available = 0;
+        if (PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr) && available) {
+            std::string chunk(available, '\0');
+            DWORD read = 0;
+            ReadFile(pipe_, chunk.data(), available, &read, nullptr);
+            received.append(chunk, 0, read);
+        }
+    }
     static DWORD WINAPI Serve(LPVOID self) {
         auto* p = static_cast<OutputPipe*>(self);
         ConnectNamedPipe(p->pipe_, nullptr);
         while (WaitForSingleObject(p->hangUp_, 5) == WAIT_TIMEOUT) {
-            DWORD available = 0;
-            if (PeekNamedPipe(p->pipe_, nullptr, 0, nullptr, &available, nullptr) && available) {
-                std::string chunk(available, '\0');
-                DWORD read = 0;
-                ReadFile(p->pipe_, chunk.data(), available, &read, nullptr);
-                p->received.append(chunk, 0, read);
-            }
+            p->ReadWhatArrived();
         }
+        p->ReadWhatArrived(); // what was written before the hang-up counts as received
         CloseHandle(p->pipe_);
         return 0;
     }
