@@ -92,7 +92,9 @@ LRESULT OnCheckSummary() {
     std::snprintf(app.lineText, sizeof app.lineText,
                   "%3i file(s) Good\n%3i file(s) Bad\n%3i file(s) Lost", app.goodCount,
                   app.badCount, app.lostCount);
-    return 1;
+    // The worker waits in its message until the box is closed: the run ends after it.
+    MessageBoxA(app.mainWindow, app.lineText, "Summary", MB_OK | MB_ICONINFORMATION);
+    return 0;
 }
 
 void OnCheckEnds(Job&) {
@@ -139,10 +141,7 @@ DWORD WINAPI CheckThread(LPVOID parameter) {
         BuildCrcTable();
         CheckEntries();
         FreeCrcTable();
-        // The summary box belongs to the main window; the run ends once it is closed.
-        if (SendMessageA(app.mainWindow, UM_CHECKSUMMARY, 0, 0) != 0) {
-            MessageBoxA(app.mainWindow, app.lineText, "Summary", MB_OK | MB_ICONINFORMATION);
-        }
+        SendMessageA(app.mainWindow, UM_CHECKSUMMARY, 0, 0);
     }
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
     WorkerReturns();

@@ -16,8 +16,8 @@ void OnCheckEnds(Job& job);
 // and after it (UM_CHECKEND, with the entry's status word).
 LRESULT OnCheckEntryBegin(int index);
 LRESULT OnCheckEntryEnd(int index, const char* status);
-// Interface thread: the run's loop is over (UM_CHECKSUMMARY); nonzero when the
-// summary is to be shown, its text in lineText.
+// Interface thread: the run's loop is over (UM_CHECKSUMMARY); shows the
+// summary box, owned by the main window, if wanted.
 LRESULT OnCheckSummary();
 
 // Makes the folder of path current (see FolderOfPath); a path without one changes nothing.

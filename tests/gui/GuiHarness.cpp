@@ -308,6 +308,7 @@ decltype(&SetTimer) originalSetTimer;
 decltype(&KillTimer) originalKillTimer;
 decltype(&EnableMenuItem) originalEnableMenuItem;
 decltype(&DrawMenuBar) originalDrawMenuBar;
+decltype(&MessageBoxA) originalMessageBox;
 
 LRESULT WINAPI NotedSendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     NoteCall("SendMessageA", window, message, wParam, lParam);
@@ -352,6 +353,11 @@ BOOL WINAPI NotedEnableMenuItem(HMENU menu, UINT item, UINT flags) {
 BOOL WINAPI NotedDrawMenuBar(HWND window) {
     NoteCall("DrawMenuBar", window, 0, 0, 0, true);
     return originalDrawMenuBar(window);
+}
+
+int WINAPI NotedMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    NoteCall("MessageBoxA", owner);
+    return originalMessageBox(owner, text, caption, type);
 }
 
 // The import table slot through which this program calls function of dll.
@@ -417,6 +423,7 @@ void PatchAll(bool noted) {
     swap("KillTimer", originalKillTimer, &NotedKillTimer);
     swap("EnableMenuItem", originalEnableMenuItem, &NotedEnableMenuItem);
     swap("DrawMenuBar", originalDrawMenuBar, &NotedDrawMenuBar);
+    swap("MessageBoxA", originalMessageBox, &NotedMessageBox);
 }
 
 } // namespace

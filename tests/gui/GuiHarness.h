@@ -110,7 +110,8 @@ class MessageRecorder {
 // controls, of the clock's timer and of the menu, through the user32
 // functions that reach them (SendMessageA, PostMessageA, SetWindowTextA,
 // SetDlgItemTextA, EnableWindow, InvalidateRect, UpdateWindow, SetTimer,
-// KillTimer, EnableMenuItem, DrawMenuBar). It patches this test program's
+// KillTimer, EnableMenuItem, DrawMenuBar, and MessageBoxA with the main
+// window as owner). It patches this test program's
 // import table, through which the program's code calls them. One at a time.
 class WorkerCallRecorder {
   public:

@@ -103,9 +103,10 @@ TEST_F(WorkerMessages, EachEntryCostsTheSameFewRoundTripsAndAFillMessageCarriesA
 TEST_F(WorkerMessages, WorkersSendOnlyToTheMainWindowAndNeverSetTimersOrTheMenu) {
     File("one.bin", "1");
     File("two.bin", "2");
-    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED,
+                 0); // the summary box, owned by the window
     WorkerCallRecorder calls([](RecordedMessage& m) {
-        // Beyond the private messages of the jobs, and the clock's timer.
+        // Everything but the jobs' private messages to the main window.
         return !(std::string(m.function) == "SendMessageA" && m.window == app.mainWindow &&
                  m.message >= UM_FILLENTRY);
     });
@@ -122,6 +123,8 @@ TEST_F(WorkerMessages, WorkersSendOnlyToTheMainWindowAndNeverSetTimersOrTheMenu)
 
     EXPECT_EQ(2, ListRows());
     EXPECT_EQ((Rows{"done", "done"}), Column(3)) << "the jobs did not all run";
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "  0 file(s) Good\n  2 file(s) Bad\n  0 file(s) Lost"}}));
     EXPECT_TRUE(SequenceIs(calls.Messages(), {})) << "a worker touched a window, timer or menu";
     EXPECT_EQ(2, calls.CallsOnAnyThread("SetTimer")) << "each run starts the clock";
 }
