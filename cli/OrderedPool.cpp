@@ -67,7 +67,9 @@ class OrderedRun {
             const bool finished = !stop_.load() && jobs_.work(job);
             std::lock_guard lock(mutex_);
             states_[job] = finished ? JobState::Done : JobState::Abandoned;
-            changed_.notify_all();
+            if (job == awaited_) { // the emitter sleeps on no other job
+                changed_.notify_all();
+            }
         }
     }
 
@@ -89,6 +91,7 @@ class OrderedRun {
         lastTick_ = std::chrono::steady_clock::now();
         std::unique_lock lock(mutex_);
         for (std::size_t i = 0; i < jobs_.count; ++i) {
+            awaited_ = i;
             while (states_[i] == JobState::Waiting && !(stop_.load() && !started_[i])) {
                 changed_.wait_for(lock, jobs_.tickInterval);
                 TickWhenDue(lock);
@@ -109,6 +112,7 @@ class OrderedRun {
     const std::atomic<bool>& stop_;
     std::vector<JobState> states_;
     std::vector<bool> started_;
+    std::size_t awaited_ = 0; // the job the emitter waits for next
     std::chrono::steady_clock::time_point lastTick_;
     std::mutex mutex_;
     std::condition_variable changed_;
