@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -50,6 +51,32 @@ int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
+void ClearNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+// Whether a failed read is to be tried again: interrupted, or refused for
+// O_NONBLOCK. Reads of regular files ignore that flag today, so it is left
+// on them (two calls saved per file) and cleared only if a read ever heeds it.
+bool TryAgain(int fd, int error) {
+    if (error == EAGAIN) {
+        ClearNonBlocking(fd);
+        return true;
+    }
+    return error == EINTR;
+}
+
+std::atomic<bool>* interruptFlag = nullptr;
+
+// A named pipe opened without blocking reads as empty until a writer comes:
+// waits for its first bytes, or for a writer to have come and gone.
+void WaitForWriter(int fd) {
+    pollfd wait{fd, POLLIN, 0};
+    while (::poll(&wait, 1, -1) < 0 && errno == EINTR &&
+           !(interruptFlag != nullptr && interruptFlag->load())) {
+    }
+}
+
 // Opens without blocking on a pipe or device, then looks at what it is.
 Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handle,
                     std::uint64_t& size) {
@@ -69,7 +96,10 @@ Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handl
         return S_ISDIR(st.st_mode) ? KindFailure(FailureKind::Folder, "Is a directory")
                                    : KindFailure(FailureKind::NotRegular, "Not a regular file");
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!regular) {
+        ClearNonBlocking(fd);
+        WaitForWriter(fd);
+    }
     if (regular && st.st_size >= (8 << 20)) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // worth its call on big files only
     }
@@ -77,8 +107,6 @@ Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handl
     size = regular ? static_cast<std::uint64_t>(st.st_size) : 0;
     return {};
 }
-
-std::atomic<bool>* interruptFlag = nullptr;
 
 void OnInterrupt(int) {
     if (interruptFlag != nullptr) {
@@ -104,7 +132,7 @@ std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
         if (got >= 0) {
             return got;
         }
-        if (errno != EINTR) {
+        if (!TryAgain(Fd(handle_), errno)) {
             failure = FailureFromErrno(errno);
             return -1;
         }
@@ -135,7 +163,7 @@ std::int64_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t s
         if (got >= 0) {
             return got;
         }
-        if (errno != EINTR) {
+        if (!TryAgain(Fd(handle_), errno)) {
             failure = FailureFromErrno(errno);
             return -1;
         }

@@ -327,6 +327,39 @@ TEST_F(CheckCommand, ABigFileReadInOverlapOrInPartsIsRight) {
 }
 
 #ifndef _WIN32
+// A list given as a named pipe is read once its writer comes, not taken for
+// an empty list before; a writer that comes and goes gives an empty list.
+TEST_F(CheckCommand, ReadsAListFromANamedPipeWhoseWriterComesLater) {
+    ASSERT_EQ(0, ::mkfifo((dir / "list.fifo").c_str(), 0600));
+    const struct {
+        std::string written;
+        const char* summary;
+    } cases[] = {
+        {"check.txt CBF43926\r\n", ": 1 good, 0 bad, 0 lost, 0 malformed\n"},
+        {"", ": 0 good, 0 bad, 0 lost, 0 malformed\n"},
+    };
+    for (const auto& c : cases) {
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // Without blocking: a check that gave up early leaves no reader.
+            int fd = -1;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while ((fd = ::open((dir / "list.fifo").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+                   std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_GE(fd, 0) << "no reader waited for the writer";
+            EXPECT_EQ(static_cast<ssize_t>(c.written.size()),
+                      ::write(fd, c.written.data(), c.written.size()));
+            ::close(fd);
+        });
+        const RunResult r = Check({dir / "list.fifo"});
+        writer.join();
+        EXPECT_EQ(0, r.code) << r.err;
+        EXPECT_TRUE(EndsWith(r.out, c.summary)) << r.out;
+    }
+}
+
 TEST_F(CheckCommand, TellsAFileTheCacheHoldsWholeFromOneItMustRead) {
     dir.Write("cached.bin", std::string(1u << 20, 'c'));
     InputFile file;
