@@ -31,7 +31,10 @@ double Now() {
     return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Polls every millisecond: the runs timed here last a fraction of a second.
+// Polls every millisecond: the runs timed here last a second or so. Each look
+// must be cheap: it is a request to the one wineserver that the timed
+// program's own file calls wait for, so a look that walks the windows, or
+// sends to the program, slows what it times.
 template <class Done> bool WaitClosely(Done done, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     while (!done()) {
@@ -96,8 +99,13 @@ int TimeCheckRun(const std::string& sfv) {
                 Now() - startUp);
     const double start = Now();
     program.Command(IDM_CHECKSFV);
+    // The Summary box is modal: its owner, the main window, is disabled while it shows.
     HWND summary = nullptr;
-    if (!WaitClosely([&] { return (summary = program.FindDialog()) != nullptr; }, kLongWaitMs)) {
+    const auto summaryShown = [&] {
+        return IsWindowEnabled(program.Window()) == 0 &&
+               (summary = program.FindDialog()) != nullptr;
+    };
+    if (!WaitClosely(summaryShown, kLongWaitMs)) {
         std::printf("error: no Summary box\n");
         return 1;
     }
