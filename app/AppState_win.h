@@ -20,18 +20,17 @@
 // there by one OnXxx routine (see the window procedure):
 // a fill appends a batch of entries if its job goes on (lParam a FillBatch);
 #define UM_FILLENTRY (WM_USER + 106)
-// a check run's list work before and after one entry's checksum;
+// a check run of selected entries reads the entry its loop reaches;
 #define UM_CHECKBEGIN (WM_USER + 110)
-#define UM_CHECKEND (WM_USER + 111)
+// a run's results waiting go to the list now (RunBatch_win.h);
+#define UM_RUNRESULTS (WM_USER + 111)
 // a worker's last message: its job has ended (lParam the Job);
 #define UM_JOBDONE (WM_USER + 112)
-// a make run's output is open; its clock starts; an entry's name for its
-// summary line; the list work before and after one entry's checksum.
+// a make run's output is open; its clock starts;
 #define UM_MAKESTARTS (WM_USER + 113)
 #define UM_STARTCLOCK (WM_USER + 114)
-#define UM_ENTRYNAME (WM_USER + 115)
-#define UM_MAKEBEGIN (WM_USER + 116)
-#define UM_MAKEEND (WM_USER + 117)
+// a run reads a batch of entries from the list from index wParam on;
+#define UM_READENTRIES (WM_USER + 116)
 // a check run's loop is over: its summary, if wanted.
 #define UM_CHECKSUMMARY (WM_USER + 118)
 

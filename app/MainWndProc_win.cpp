@@ -10,6 +10,7 @@
 #include "sfv/ListCopy_win.h"
 #include "sfv/Loader_win.h"
 #include "sfv/Maker_win.h"
+#include "sfv/RunBatch_win.h"
 #include "sfv/SfvDialog_win.h"
 #include "sfv/Verify_win.h"
 #include "sfv/SfvFormat.h"
@@ -123,15 +124,12 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     // What the workers report, each to its one handler.
     case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillBatch*>(lParam));
     case UM_CHECKBEGIN: return OnCheckEntryBegin(static_cast<int>(wParam));
-    case UM_CHECKEND:
-        return OnCheckEntryEnd(static_cast<int>(wParam), reinterpret_cast<const char*>(lParam));
+    case UM_RUNRESULTS: return OnRunResults();
     case UM_CHECKSUMMARY: return OnCheckSummary();
     case UM_JOBDONE: return OnJobDone(reinterpret_cast<Job*>(lParam));
     case UM_MAKESTARTS: return OnMakeStarts();
     case UM_STARTCLOCK: return OnStartClock();
-    case UM_ENTRYNAME: return OnEntryName(static_cast<int>(wParam));
-    case UM_MAKEBEGIN: return OnMakeEntryBegin(static_cast<int>(wParam));
-    case UM_MAKEEND: return OnMakeEntryEnd(static_cast<int>(wParam));
+    case UM_READENTRIES: return OnReadEntries(static_cast<int>(wParam));
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.

@@ -4,6 +4,7 @@
 #include "app/StatusBar_win.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,8 +15,9 @@ struct HeldPaint {
     bool held = false;
     DWORD lastPaint = 0;
     int entryToShow = kNoEntry;
-    bool statusPending = false;
-    char status[sizeof AppState::statusText] = "";
+    const char* statusFormat = nullptr;
+    const std::atomic<const char*>* nameInHand = nullptr;
+    void (*catchUp)() = nullptr;
 };
 
 HeldPaint paint; // touched on the interface thread only
@@ -27,19 +29,32 @@ void ShowPendingEntry() {
     }
 }
 
-void ShowPendingStatus() {
-    if (paint.statusPending) {
-        SetStatusText(kStatusActivityPart, paint.status);
-        paint.statusPending = false;
+// The status bar is repainted only when the text changes: many small files
+// go by between two paints, a large one lasts many.
+void ShowFollowedStatus() {
+    const char* name = paint.nameInHand != nullptr ? paint.nameInHand->load() : nullptr;
+    if (paint.statusFormat == nullptr || name == nullptr) {
+        return;
+    }
+    char text[sizeof app.statusText];
+    std::snprintf(text, sizeof text, paint.statusFormat, name);
+    if (std::strcmp(text, app.statusText) != 0) {
+        std::memcpy(app.statusText, text, sizeof text);
+        SetStatusText(kStatusActivityPart, app.statusText);
     }
 }
 
+// The entry is scrolled into view before the list paints again: scrolling a
+// list that paints would draw it twice.
 void PaintNow() {
-    SendMessageA(app.fileList, WM_SETREDRAW, TRUE, 0);
+    if (paint.catchUp != nullptr) {
+        paint.catchUp();
+    }
     ShowPendingEntry();
+    SendMessageA(app.fileList, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(app.fileList, nullptr, TRUE);
     UpdateWindow(app.fileList);
-    ShowPendingStatus();
+    ShowFollowedStatus();
     paint.lastPaint = GetTickCount();
 }
 
@@ -70,10 +85,12 @@ void ShowEntry(int index) {
     }
 }
 
-void ShowRunStatus(const char* text) {
-    std::snprintf(paint.status, sizeof paint.status, "%s", text);
-    paint.statusPending = true;
-    if (!paint.held) {
-        ShowPendingStatus();
-    }
+void FollowRunStatus(const char* format, const std::atomic<const char*>* name) {
+    paint.statusFormat = format;
+    paint.nameInHand = format != nullptr ? name : nullptr;
+    app.statusText[0] = '\0'; // the first paint shows the text whatever it was before
+}
+
+void CatchUpBeforePaint(void (*catchUp)()) {
+    paint.catchUp = catchUp;
 }

@@ -93,6 +93,15 @@ BOOL ListGetListedCrc(int index) {
     return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
 }
 
+BOOL ListGetText(int index, int column, char* text, int capacity) {
+    app.itemInfo.mask = LVIF_TEXT;
+    app.itemInfo.iItem = index;
+    app.itemInfo.iSubItem = column;
+    app.itemInfo.pszText = text;
+    app.itemInfo.cchTextMax = capacity;
+    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
+}
+
 void ListRedrawAll() {
     SendToList(LVM_REDRAWITEMS, 0, app.entryCount);
 }

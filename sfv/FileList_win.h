@@ -26,6 +26,8 @@ void ListSetText(int index, int column, const char* text);
 BOOL ListGetName(int index);
 // Reads entry index's File text and selection state; FALSE when there is no such entry.
 BOOL ListGetNameAndState(int index);
+// Reads the text of column of entry index into text; FALSE when there is no such entry.
+BOOL ListGetText(int index, int column, char* text, int capacity);
 // Reads entry index's Listed CRC text into listedCrc with the mask left by the last read.
 BOOL ListGetListedCrc(int index);
 void ListRedrawAll();

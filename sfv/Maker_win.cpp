@@ -7,6 +7,7 @@
 #include "crc/FileCrc_win.h"
 #include "sfv/AddFiles_win.h"
 #include "sfv/FileList_win.h"
+#include "sfv/RunBatch_win.h"
 #include "sfv/SfvDialog_win.h"
 #include "sfv/SfvFormat.h"
 
@@ -134,8 +135,14 @@ void WriteHeader(MakeWork& work) {
     WriteText(work, app.headerText, length);
 }
 
+// The entry's name into itemName, from the batch; false when the list has no entry there.
 bool ReadEntryName(int index) {
-    return SendMessageA(app.mainWindow, UM_ENTRYNAME, index, 0) != 0;
+    const int slot = EntrySlot(index);
+    if (slot < 0) {
+        return false;
+    }
+    std::memcpy(app.itemName, TheRunEntries().entries.names[slot], sizeof app.itemName);
+    return true;
 }
 
 // One comment line per entry with the file's size and creation time; the
@@ -162,11 +169,12 @@ void WriteSummaryLines(MakeWork& work) {
 
 // Writes one entry line; false when the run has been aborted meanwhile, a
 // write has failed, or the entry is no longer listed (its name would be the
-// previous entry's). Two round trips to the interface thread, as a check's.
+// previous entry's). The entry goes to the list with the next batch of results.
 bool MakeEntry(MakeWork& work, int index) {
-    if (work.error != 0 || SendMessageA(app.mainWindow, UM_MAKEBEGIN, index, 0) == 0) {
+    if (work.error != 0 || !ReadEntryName(index)) {
         return false; // after a failed write, no file is read in vain
     }
+    SetInHand(index - TheRunEntries().entries.first);
     const uint32_t crc = ComputeFileCrc();
     if (app.runActive == 0) {
         return false;
@@ -178,8 +186,16 @@ bool MakeEntry(MakeWork& work, int index) {
     if (work.error != 0) {
         return false; // the line is not in the file: the entry is not done
     }
-    SendMessageA(app.mainWindow, UM_MAKEEND, index, 0);
+    AddResult(index, app.actualCrc, "done");
     return true;
+}
+
+// One entry done, in the list.
+void ShowMadeEntry(const EntryResult& result) {
+    ListSetText(result.index, kColumnListedCrc, " ");
+    ListSetText(result.index, kColumnActualCrc, result.actualCrc);
+    ListSetText(result.index, kColumnStatus, result.status);
+    ShowEntry(result.index);
 }
 
 void RunMake(MakeWork& work) {
@@ -201,6 +217,7 @@ void RunMake(MakeWork& work) {
             break;
         }
     }
+    SendResults();
     CloseHandle(app.outputFile);
     app.outputFile = nullptr;
     FreeCrcTable();
@@ -233,11 +250,13 @@ void OnMakeBegins(Job& job) {
     app.entryCount = ListCount(); // the list as it stands now, after any fill before the run
     work.summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
     app.runActive = 1;
+    BeginRunEntries(false, "Calculating file %s...", ShowMadeEntry);
 }
 
 void OnMakeEnds(Job&) {
     app.runActive = 0; // first: a Check pressed from here on starts a run; the clock stops
     HoldPainting(false);
+    EndRunEntries();
     ShowAvailability(zavrik::UiEvent::RunEnds);
     SetStatusText(kStatusActivityPart, "Idle");
 }
@@ -245,27 +264,6 @@ void OnMakeEnds(Job&) {
 LRESULT OnMakeStarts() {
     SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
     SetStatusText(kStatusActivityPart, "Building CRC Table...");
-    return 0;
-}
-
-LRESULT OnEntryName(int index) {
-    return ListGetName(index);
-}
-
-LRESULT OnMakeEntryBegin(int index) {
-    if (!ListGetName(index)) {
-        return 0;
-    }
-    std::snprintf(app.statusText, sizeof app.statusText, "Calculating file %s...", app.itemName);
-    ShowRunStatus(app.statusText);
-    return 1;
-}
-
-LRESULT OnMakeEntryEnd(int index) {
-    ListSetText(index, kColumnListedCrc, " ");
-    ListSetText(index, kColumnActualCrc, app.actualCrc);
-    ListSetText(index, kColumnStatus, "done");
-    ShowEntry(index);
     return 0;
 }
 

@@ -18,13 +18,8 @@ void OnMakeBegins(Job& job);
 void OnMakeEnds(Job& job);
 
 // Interface thread: the handlers of the make run's messages. UM_MAKESTARTS:
-// the output is open; UM_ENTRYNAME: an entry's name into itemName for its
-// summary line; UM_MAKEBEGIN and UM_MAKEEND: the list work before and after
-// one entry's checksum.
+// the output is open.
 LRESULT OnMakeStarts();
-LRESULT OnEntryName(int index);
-LRESULT OnMakeEntryBegin(int index);
-LRESULT OnMakeEntryEnd(int index);
 
 DWORD WINAPI MakeSfvThread(LPVOID job);
 

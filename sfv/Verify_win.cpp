@@ -8,6 +8,7 @@
 #include "crc/FileCrc_win.h"
 #include "sfv/CrcMatch.h"
 #include "sfv/FileList_win.h"
+#include "sfv/RunBatch_win.h"
 #include "sfv/SfvFormat.h"
 #include "sfv/SfvPath.h"
 
@@ -30,36 +31,65 @@ const char* JudgeEntry() {
     return "bad!";
 }
 
-// What the interface thread found for an entry before its checksum.
+// What the interface thread found for an entry of a selected-only run.
 enum EntryStart : LRESULT { kEntryMissing = 0, kEntryToCheck = 1, kEntrySkipped = 2 };
 
+// The batch slot of the entry at index, -1 when the run ends there, or -2 when
+// it is skipped. Every entry: the names and listed checksums come a batch at a
+// time, as the list cannot change during the run. Selected only: the user may
+// change the selection meanwhile, so each entry's state is read when the loop
+// reaches it, with its texts.
+int SlotToCheck(int index) {
+    if (app.checkAll == 1) {
+        return EntrySlot(index);
+    }
+    TheRunEntries().inHand = nullptr; // slot 0 changes under the name
+    switch (SendMessageA(app.mainWindow, UM_CHECKBEGIN, index, 0)) {
+    case kEntryToCheck: return 0;
+    case kEntrySkipped: return -2;
+    default: return -1;
+    }
+}
+
 // Checks the entries; returns when the count is done, an entry is missing or
-// the run is aborted. Each entry costs two round trips to the interface
-// thread, which reads and writes the list there: a cross-thread message
-// costs far more than the list work it carries.
+// the run is aborted. The results go to the list in batches.
 void CheckEntries() {
-    int index = 0;
+    RunEntries& run = TheRunEntries();
     int remaining = app.checkCount;
-    for (;; ++index) {
+    for (int index = 0;; ++index) {
         app.fileMissing = 0;
-        const LRESULT start = SendMessageA(app.mainWindow, UM_CHECKBEGIN, index, 0);
-        if (start == kEntryMissing) {
+        const int slot = SlotToCheck(index);
+        if (slot == -1) {
             return;
         }
-        if (start == kEntrySkipped) {
+        if (slot == -2) {
             continue;
         }
+        std::memcpy(app.itemName, run.entries.names[slot], sizeof app.itemName);
+        std::memcpy(app.listedCrc, run.entries.listedCrcs[slot], sizeof app.listedCrc);
+        SetInHand(slot);
         const uint32_t crc = ComputeFileCrc();
         if (app.runActive == 0) {
             return;
         }
         zavrik::FormatCrcText(app.actualCrc, crc);
-        const char* status = JudgeEntry();
-        SendMessageA(app.mainWindow, UM_CHECKEND, index, reinterpret_cast<LPARAM>(status));
+        AddResult(index, app.actualCrc, JudgeEntry());
         if (--remaining == 0) {
             return;
         }
     }
+}
+
+// One entry's result in the list.
+void ShowResult(const EntryResult& result) {
+    ListSetText(result.index, kColumnActualCrc, result.actualCrc);
+    if (std::strcmp(result.status, "good") != 0) {
+        // One failure turns the whole list red.
+        ListSetTextColor(kListRed);
+        ListRedrawAll();
+    }
+    ListSetText(result.index, kColumnStatus, result.status);
+    ShowEntry(result.index);
 }
 
 } // namespace
@@ -78,6 +108,7 @@ void OnCheckBegins(Job&) {
     app.overallBytesDone = 0;
     app.itemInfo.stateMask = LVIS_SELECTED;
     app.runActive = 1;
+    BeginRunEntries(true, "Checking file %s...", ShowResult);
     if (app.checkAll == 1) {
         app.checkCount = app.entryCount; // as the load before this run recorded it
     }
@@ -86,6 +117,7 @@ void OnCheckBegins(Job&) {
 LRESULT OnCheckSummary() {
     app.runActive = 0;
     HoldPainting(false); // the summary shows over the finished list
+    EndRunEntries();
     if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) != BST_CHECKED) {
         return 0;
     }
@@ -100,6 +132,7 @@ LRESULT OnCheckSummary() {
 void OnCheckEnds(Job&) {
     app.runActive = 0;
     HoldPainting(false);
+    EndRunEntries();
     ShowAvailability(zavrik::UiEvent::RunEnds);
 }
 
@@ -107,24 +140,18 @@ LRESULT OnCheckEntryBegin(int index) {
     if (!ListGetNameAndState(index)) {
         return kEntryMissing;
     }
-    if (app.checkAll == 0 && app.itemInfo.state != LVIS_SELECTED) {
+    if (app.itemInfo.state != LVIS_SELECTED) {
         return kEntrySkipped;
     }
-    std::snprintf(app.statusText, sizeof app.statusText, "Checking file %s...", app.itemName);
-    ShowRunStatus(app.statusText);
-    return ListGetListedCrc(index) ? kEntryToCheck : kEntryMissing;
-}
-
-LRESULT OnCheckEntryEnd(int index, const char* status) {
-    ListSetText(index, kColumnActualCrc, app.actualCrc);
-    if (std::strcmp(status, "good") != 0) {
-        // One failure turns the whole list red.
-        ListSetTextColor(kListRed);
-        ListRedrawAll();
+    if (!ListGetListedCrc(index)) {
+        return kEntryMissing;
     }
-    ListSetText(index, kColumnStatus, status);
-    ShowEntry(index);
-    return 0;
+    EntryBatch& batch = TheRunEntries().entries;
+    batch.first = index;
+    batch.count = 1;
+    std::memcpy(batch.names[0], app.itemName, sizeof batch.names[0]);
+    std::memcpy(batch.listedCrcs[0], app.listedCrc, sizeof batch.listedCrcs[0]);
+    return kEntryToCheck;
 }
 
 void ChangeToSfvFolder(const char* path) {
@@ -140,6 +167,7 @@ DWORD WINAPI CheckThread(LPVOID parameter) {
     if (job->began) { // an aborted run that has begun still ends as a run
         BuildCrcTable();
         CheckEntries();
+        SendResults(); // before the summary, which shows over the finished list
         FreeCrcTable();
         SendMessageA(app.mainWindow, UM_CHECKSUMMARY, 0, 0);
     }

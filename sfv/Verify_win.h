@@ -12,10 +12,9 @@ DWORD WINAPI CheckThread(LPVOID job);
 void OnCheckBegins(Job& job);
 void OnCheckEnds(Job& job);
 
-// Interface thread: the list work before one entry's checksum (UM_CHECKBEGIN)
-// and after it (UM_CHECKEND, with the entry's status word).
+// Interface thread: a selected-only run reads the entry at index, if selected
+// (UM_CHECKBEGIN).
 LRESULT OnCheckEntryBegin(int index);
-LRESULT OnCheckEntryEnd(int index, const char* status);
 // Interface thread: the run's loop is over (UM_CHECKSUMMARY); shows the
 // summary box, owned by the main window, if wanted.
 LRESULT OnCheckSummary();

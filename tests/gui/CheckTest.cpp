@@ -212,3 +212,83 @@ TEST_F(LoadAndCheck, AbortStopsAfterTheBlockInHandAndSummarisesWhatWasDone) {
     EXPECT_EQ("Check", WindowText(app.checkButton));
     EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
 }
+
+// More entries than one batch of the run's reads and results, and a file that
+// holds the run at the end: while it is read, the entries before it show
+// their results, the activity text names it, and every row ends with its own
+// file's checksum in list order, the last one scrolled into view.
+TEST_F(LoadAndCheck, ManyEntriesShowTheirOwnResultsWhileALongFileIsRead) {
+    PipeGate gate("many");
+    struct Listed {
+        const char* name;
+        const char* crc;
+    };
+    const Listed files[3] = {
+        {"g0.txt", "E8B7BE43"}, {"g1.txt", "352441C2"}, {"g2.txt", "CBF43926"}};
+    File("g0.txt", "a");
+    File("g1.txt", "abc");
+    File("g2.txt", "123456789");
+    constexpr int kEntries = 1030;
+    std::string text;
+    Rows actual, status;
+    for (int i = 0; i < kEntries; ++i) {
+        const Listed& file = files[i % 3];
+        if (i == 1023) { // the last of a batch: listed wrong
+            text += std::string(file.name) + " 00000000\r\n";
+            actual.push_back(file.crc);
+            status.push_back("bad!");
+        } else if (i == 1024) { // the first of the next batch: not there
+            text += std::string("missing.txt ") + file.crc + "\r\n";
+            actual.push_back("00000000");
+            status.push_back("lost");
+        } else {
+            text += std::string(file.name) + " " + file.crc + "\r\n";
+            actual.push_back(file.crc);
+            status.push_back("good");
+        }
+    }
+    Load(File("many.sfv", text + gate.name + " 00000000\r\n"));
+    ASSERT_EQ(kEntries + 1, ListRows());
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    ASSERT_TRUE(gate.WaitUntilReached());
+    const std::string activity = "Checking file " + gate.name + "...";
+    EXPECT_TRUE(PumpUntil([&] {
+        return StatusText(0) == activity && ListText(kEntries - 1, 3) == "good";
+    })) << StatusText(0)
+        << ", last row before the gate: " << ListText(kEntries - 1, 3);
+    gate.Release();
+    WaitForWorker();
+    Rows shown = Column(3);
+    EXPECT_EQ("bad!", shown.back()); // the gate's bytes are not 00000000
+    shown.pop_back();
+    EXPECT_EQ(status, shown);
+    Rows shownCrcs = Column(2);
+    shownCrcs.pop_back();
+    EXPECT_EQ(actual, shownCrcs);
+    const int top = static_cast<int>(SendMessageA(app.fileList, LVM_GETTOPINDEX, 0, 0));
+    const int perPage = static_cast<int>(SendMessageA(app.fileList, LVM_GETCOUNTPERPAGE, 0, 0));
+    EXPECT_TRUE(top <= kEntries && kEntries < top + perPage) << "top " << top << ", " << perPage;
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "1028 file(s) Good\n  2 file(s) Bad\n  1 file(s) Lost"}}));
+}
+
+TEST_F(LoadAndCheck, SelectedOnlyRunChecksAnEntrySelectedDuringTheRun) {
+    PipeGate gate("select-on");
+    File("x1.txt", "1");
+    File("x2.txt", "2");
+    File("x3.txt", "3");
+    Load(File("set.sfv", gate.name + " 00000000\r\nx1.txt 00000000\r\nx2.txt 00000000\r\n"
+                                     "x3.txt 00000000\r\n"));
+    Select(0, true);
+    Select(3, true);
+    SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+    EXPECT_EQ(2, app.checkCount);
+    ASSERT_TRUE(gate.WaitUntilReached());
+    Select(1, true); // the user moves the selection further down
+    Select(3, false);
+    gate.Release();
+    WaitForWorker();
+    EXPECT_EQ((Rows{"bad!", "bad!", "", ""}), Column(3));
+    EXPECT_TRUE(watcher.BoxesSince(
+        0, {{"Summary", "  0 file(s) Good\n  2 file(s) Bad\n  0 file(s) Lost"}}));
+}

@@ -1,6 +1,6 @@
 // What a job's worker sends to the interface thread, in order, and what it
-// leaves alone: the round trips of each entry, the entries of each fill
-// message, and painting held to ten times a second.
+// leaves alone: a run's round trips, a batch of entries at a time, the entries
+// of each fill message, and painting held to ten times a second.
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
@@ -32,14 +32,6 @@ class WorkerMessages : public LoadAndCheck {
         }
         return true;
     }
-    std::vector<ExpectedMessage> Entries(UINT begin, UINT end, int count) {
-        std::vector<ExpectedMessage> messages;
-        for (int i = 0; i < count; ++i) {
-            messages.push_back({app.mainWindow, begin, i});
-            messages.push_back({app.mainWindow, end, i});
-        }
-        return messages;
-    }
     void MakeWithTheDialog(const std::string& path) {
         DeleteFileA(path.c_str());
         watcher.Queue({Answer::FileName, path, {}});
@@ -48,7 +40,7 @@ class WorkerMessages : public LoadAndCheck {
     }
 };
 
-TEST_F(WorkerMessages, EachEntryCostsTheSameFewRoundTripsAndAFillMessageCarriesABatch) {
+TEST_F(WorkerMessages, ARunCostsAFewRoundTripsABatchAndAFillMessageCarriesABatch) {
     File("empty.dat", "");
     const HWND main = app.mainWindow;
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -65,19 +57,22 @@ TEST_F(WorkerMessages, EachEntryCostsTheSameFewRoundTripsAndAFillMessageCarriesA
     {
         WorkerCallRecorder check(FromWorker);
         Check();
-        auto expected = Entries(UM_CHECKBEGIN, UM_CHECKEND, 3);
-        expected.push_back({main, UM_CHECKSUMMARY});
-        expected.push_back({main, UM_JOBDONE});
-        EXPECT_TRUE(SequenceIs(check.Messages(), expected)) << "a check of every entry";
+        // The names and listed checksums in one batch, the results in another.
+        EXPECT_TRUE(SequenceIs(check.Messages(), {{main, UM_READENTRIES, 0},
+                                                  {main, UM_RUNRESULTS},
+                                                  {main, UM_CHECKSUMMARY},
+                                                  {main, UM_JOBDONE}}))
+            << "a check of every entry";
     }
     {
-        // Only the second entry is selected: the first costs one round trip.
+        // Only the second entry is selected: each entry's state is read when
+        // the run reaches it.
         Select(1, true);
         WorkerCallRecorder check(FromWorker);
         Check();
         EXPECT_TRUE(SequenceIs(check.Messages(), {{main, UM_CHECKBEGIN, 0},
                                                   {main, UM_CHECKBEGIN, 1},
-                                                  {main, UM_CHECKEND, 1},
+                                                  {main, UM_RUNRESULTS},
                                                   {main, UM_CHECKSUMMARY},
                                                   {main, UM_JOBDONE}}))
             << "a check of the selected entry";
@@ -87,16 +82,13 @@ TEST_F(WorkerMessages, EachEntryCostsTheSameFewRoundTripsAndAFillMessageCarriesA
         SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
         WorkerCallRecorder make(FromWorker);
         MakeWithTheDialog(folder + "\\made.sfv");
-        std::vector<ExpectedMessage> expected = {{main, UM_MAKESTARTS}};
-        for (int i = 0; i < 3; ++i) {
-            expected.push_back({main, UM_ENTRYNAME, i}); // the summary lines
-        }
-        expected.push_back({main, UM_STARTCLOCK});
-        for (const ExpectedMessage& entry : Entries(UM_MAKEBEGIN, UM_MAKEEND, 3)) {
-            expected.push_back(entry);
-        }
-        expected.push_back({main, UM_JOBDONE});
-        EXPECT_TRUE(SequenceIs(make.Messages(), expected)) << "a make run with summary lines";
+        // The names are read once, for the summary lines, and serve the entry lines too.
+        EXPECT_TRUE(SequenceIs(make.Messages(), {{main, UM_MAKESTARTS},
+                                                 {main, UM_READENTRIES, 0},
+                                                 {main, UM_STARTCLOCK},
+                                                 {main, UM_RUNRESULTS},
+                                                 {main, UM_JOBDONE}}))
+            << "a make run with summary lines";
     }
 }
 
