@@ -18,7 +18,7 @@
 #define UM_ENABLECONTROL (WM_USER + 105)
 // Private messages from a job's worker to the interface thread, each handled
 // there by one OnXxx routine (see the window procedure):
-// a fill appends a batch of entries if its job goes on (lParam a FillBatch);
+// a fill appends a batch of entries if its job goes on (posted, lParam a FillSlot);
 #define UM_FILLENTRY (WM_USER + 106)
 // a check run of selected entries reads the entry its loop reaches;
 #define UM_CHECKBEGIN (WM_USER + 110)

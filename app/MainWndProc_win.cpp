@@ -122,7 +122,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_ENABLECONTROL:
         return OnEnableControl(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
     // What the workers report, each to its one handler.
-    case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillBatch*>(lParam));
+    case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillSlot*>(lParam));
     case UM_CHECKBEGIN: return OnCheckEntryBegin(static_cast<int>(wParam));
     case UM_RUNRESULTS: return OnRunResults();
     case UM_CHECKSUMMARY: return OnCheckSummary();

@@ -138,6 +138,7 @@ DWORD WINAPI AddFilesThread(LPVOID parameter) {
     if (job->began && job->aborted == 0) {
         selection->added.count = ListSelectedNames(*job, *selection);
     }
+    FillFinish(selection->batch);
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
     FreeSelection(selection);
     WorkerReturns();

@@ -4,6 +4,8 @@
 #include "app/PaintThrottle_win.h"
 #include "app/RunControl_win.h"
 
+#include <cstring>
+
 namespace {
 
 struct ColumnSpec {
@@ -118,31 +120,87 @@ int ListSelectedCount() {
     return static_cast<int>(SendToList(LVM_GETSELECTEDCOUNT, 0, 0));
 }
 
+namespace {
+
+// Waits until the interface thread is done with the slot. A window that is
+// gone will never be: its messages are dropped with it.
+void WaitUntilAppended(FillSlot& slot) {
+    if (slot.appended == nullptr) {
+        return;
+    }
+    while (WaitForSingleObject(slot.appended, 100) == WAIT_TIMEOUT) {
+        if (!IsWindow(app.mainWindow)) {
+            return;
+        }
+    }
+}
+
+// A slot to hand the next batch in, once the interface thread is done with it.
+FillSlot* FreeSlot(FillBatch& batch) {
+    FillSlot& slot = batch.slots[batch.nextSlot];
+    if (slot.appended == nullptr) {
+        slot.appended = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+        if (slot.appended == nullptr) {
+            return nullptr;
+        }
+    }
+    WaitUntilAppended(slot);
+    batch.nextSlot ^= 1;
+    return &slot;
+}
+
+} // namespace
+
 bool FillAppend(FillBatch& batch) {
     if (batch.count == 0) {
         return batch.job->aborted == 0;
     }
-    const bool appended =
-        SendMessageA(app.mainWindow, UM_FILLENTRY, 0, reinterpret_cast<LPARAM>(&batch)) != 0;
+    FillSlot* slot = FreeSlot(batch);
+    if (slot == nullptr) {
+        return false;
+    }
+    slot->job = batch.job;
+    slot->first = batch.first;
+    slot->count = batch.count;
+    slot->withListedCrc = batch.withListedCrc;
+    std::memcpy(slot->names, batch.names, sizeof batch.names[0] * batch.count);
+    std::memcpy(slot->listedCrcs, batch.listedCrcs, sizeof batch.listedCrcs[0] * batch.count);
+    ResetEvent(slot->appended);
+    // Posted, so the worker goes on at once; the batches arrive in the order
+    // posted, and FillFinish holds the job's last message back until all have.
+    if (!PostMessageA(app.mainWindow, UM_FILLENTRY, 0, reinterpret_cast<LPARAM>(slot))) {
+        SetEvent(slot->appended);
+    }
     batch.first += batch.count;
     batch.count = 0;
-    return appended;
+    return batch.job->aborted == 0;
 }
 
-LRESULT OnFillEntry(FillBatch& batch) {
-    PaintIfDue();
-    for (int i = 0; i < batch.count; ++i) {
+void FillFinish(FillBatch& batch) {
+    for (FillSlot& slot : batch.slots) {
+        WaitUntilAppended(slot);
+        if (slot.appended != nullptr) {
+            CloseHandle(slot.appended);
+            slot.appended = nullptr;
+        }
+    }
+}
+
+LRESULT OnFillEntry(FillSlot& slot) {
+    for (int i = 0; i < slot.count; ++i) {
         // Checked per row: a Clear List met while listing stops the batch there.
-        if (batch.job->aborted != 0) {
-            return 0;
+        if (slot.job->aborted != 0) {
+            break;
         }
         LVITEMA record{};
-        ListAppendName(record, batch.first + i, batch.names[i]);
-        if (batch.withListedCrc) {
+        ListAppendName(record, slot.first + i, slot.names[i]);
+        if (slot.withListedCrc) {
             record.iSubItem = kColumnListedCrc;
-            record.pszText = batch.listedCrcs[i];
+            record.pszText = slot.listedCrcs[i];
             SendMessageA(app.fileList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&record));
         }
     }
-    return 1;
+    SetEvent(slot.appended); // the worker may fill the slot again while the list paints
+    PaintIfDue();
+    return 0;
 }

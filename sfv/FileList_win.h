@@ -44,6 +44,18 @@ inline constexpr int kFillBatchSize = 64;
 
 struct Job;
 
+// A batch handed to the interface thread. The worker does not wait while it
+// is appended and painted: it goes on with the next batch in the other slot.
+struct FillSlot {
+    const Job* job;
+    int first; // index of the slot's first entry in the list
+    int count;
+    bool withListedCrc;
+    HANDLE appended; // set by the interface thread once it is done with the slot
+    char names[kFillBatchSize][256];
+    char listedCrcs[kFillBatchSize][9];
+};
+
 struct FillBatch {
     const Job* job;
     int first; // index of the batch's first entry in the list
@@ -51,10 +63,17 @@ struct FillBatch {
     bool withListedCrc; // false: the File text only
     char names[kFillBatchSize][256];
     char listedCrcs[kFillBatchSize][9];
+    FillSlot slots[2]; // taken in turn
+    int nextSlot;
 };
 
-// Worker: appends the batch's entries through the interface thread and starts
-// the next batch after them; false once the fill has been aborted.
+// Worker: hands the batch's entries to the interface thread, which appends
+// them in the order handed, and starts the next batch after them; false once
+// the fill has been aborted.
 bool FillAppend(FillBatch& batch);
+// Worker, before its job's last message, whatever became of the fill: waits
+// until every batch handed has been appended (or the window is gone), so that
+// the job's end follows its last entry and the slots outlive their messages.
+void FillFinish(FillBatch& batch);
 // Interface thread: the UM_FILLENTRY handler.
-LRESULT OnFillEntry(FillBatch& batch);
+LRESULT OnFillEntry(FillSlot& slot);

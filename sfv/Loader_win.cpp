@@ -178,6 +178,7 @@ DWORD WINAPI LoadSfvThread(LPVOID parameter) {
         RunLoad(*job, *work);
     }
     CloseHandle(work->file);
+    FillFinish(work->batch);
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
     // The box is the worker's and has no owner: it holds back no later work.
     if (work->boxText != nullptr) {

@@ -239,7 +239,7 @@ std::string DescribeRecorded(const RecordedMessage& m) {
 }
 
 std::string DescribeExpected(const ExpectedMessage& m) {
-    return DescribeMessage("SendMessageA", m.window, m.message, m.wParam, m.detail);
+    return DescribeMessage(m.function, m.window, m.message, m.wParam, m.detail);
 }
 
 } // namespace
@@ -256,7 +256,7 @@ std::string DescribeExpected(const ExpectedMessage& m) {
         }
         const RecordedMessage& got = recorded[i];
         const ExpectedMessage& want = expected[i];
-        if (std::strcmp(got.function, "SendMessageA") != 0 || got.window != want.window ||
+        if (std::strcmp(got.function, want.function) != 0 || got.window != want.window ||
             got.message != want.message ||
             (want.wParam != kAny && want.wParam != static_cast<long>(got.wParam)) ||
             (want.detail != kAny && want.detail != got.detail)) {

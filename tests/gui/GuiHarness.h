@@ -141,14 +141,15 @@ class UserCallPatch {
     void* original_;
 };
 
-// One message of an expected sequence, sent with SendMessageA; wParam and
-// detail are compared unless kAny.
+// One message of an expected sequence, sent with SendMessageA unless another
+// function is named; wParam and detail are compared unless kAny.
 inline constexpr long kAny = -1;
 struct ExpectedMessage {
     HWND window;
     UINT message;
     long wParam = kAny;
     long detail = kAny;
+    const char* function = "SendMessageA";
 };
 
 // Compares the recorded messages with the expected sequence, as Wine's

@@ -28,7 +28,7 @@ class WorkerMessages : public LoadAndCheck {
     // entries it carries.
     static bool FromWorker(RecordedMessage& message) {
         if (message.message == UM_FILLENTRY) {
-            message.detail = reinterpret_cast<const FillBatch*>(message.lParam)->count;
+            message.detail = reinterpret_cast<const FillSlot*>(message.lParam)->count;
         }
         return true;
     }
@@ -45,12 +45,13 @@ TEST_F(WorkerMessages, ARunCostsAFewRoundTripsABatchAndAFillMessageCarriesABatch
     const HWND main = app.mainWindow;
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
     {
-        // 130 entries: two full batches and the rest.
+        // 130 entries: two full batches and the rest, posted.
         WorkerCallRecorder fill(FromWorker);
         Load(File("fill.sfv", ManyEntries("empty.dat", 130)));
-        EXPECT_TRUE(SequenceIs(fill.Messages(), {{main, UM_FILLENTRY, kAny, kFillBatchSize},
-                                                 {main, UM_FILLENTRY, kAny, kFillBatchSize},
-                                                 {main, UM_FILLENTRY, kAny, 2},
+        const char* posted = "PostMessageA";
+        EXPECT_TRUE(SequenceIs(fill.Messages(), {{main, UM_FILLENTRY, kAny, kFillBatchSize, posted},
+                                                 {main, UM_FILLENTRY, kAny, kFillBatchSize, posted},
+                                                 {main, UM_FILLENTRY, kAny, 2, posted},
                                                  {main, UM_JOBDONE}}));
     }
     Load(File("three.sfv", ManyEntries("empty.dat", 3)));
@@ -98,9 +99,11 @@ TEST_F(WorkerMessages, WorkersSendOnlyToTheMainWindowAndNeverSetTimersOrTheMenu)
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED,
                  0); // the summary box, owned by the window
     WorkerCallRecorder calls([](RecordedMessage& m) {
-        // Everything but the jobs' private messages to the main window.
-        return !(std::string(m.function) == "SendMessageA" && m.window == app.mainWindow &&
-                 m.message >= UM_FILLENTRY);
+        // Everything but the jobs' private messages to the main window (a fill's posted).
+        const std::string function = m.function;
+        const bool privateMessage =
+            function == "SendMessageA" || (function == "PostMessageA" && m.message == UM_FILLENTRY);
+        return !(privateMessage && m.window == app.mainWindow && m.message >= UM_FILLENTRY);
     });
 
     Load(File("set.sfv", "one.bin 00000000\r\ntwo.bin 00000000\r\n"));
