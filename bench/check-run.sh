@@ -7,6 +7,9 @@
 #   bench/check-run.sh [BUILD_DIR]      (default: build/bench)
 # Also times loading an SFV file of 100,000 entries (elapsed time, peak memory)
 # and the per-file cost of a check next to a bare open/read/close loop.
+#   ZAVRIK_BEFORE=OTHER/zavrik.exe bench/check-run.sh
+# adds another build of the program (an earlier commit's, say) to every table
+# as "before", timed by the same driver in the same rounds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build/bench}")"
@@ -37,6 +40,7 @@ if [ "${ZAVRIK_BENCH_INSIDE:-}" != 1 ]; then
         done >load100k.sfv)
     fi
     export ZAVRIK_BENCH_INSIDE=1 ZAVRIK_EXE="$build/bin/zavrik.exe"
+    [ -z "${ZAVRIK_BEFORE:-}" ] || export ZAVRIK_BEFORE="$(realpath "$ZAVRIK_BEFORE")"
     exec "$root/scripts/wine-session.sh" --prefix "$build/wineprefix" "$0" "$build"
 fi
 
@@ -62,17 +66,20 @@ time_tool() {
     calc "$t1 - $t0"
 }
 # Runs one of run_driver's modes; prints the seconds it measured inside Wine.
+# With a third argument, the program timed is that build of it.
 time_driver() {
-    local mode="$1" sfv="$2"
-    "$build/wine-run" "$build/bench/run_driver.exe" "$mode" "$(winpath "$sfv")" \
-        >"$out/$mode.txt" 2>&1 || { echo "run_driver $mode failed, see $out/$mode.txt" >&2; return 1; }
-    sed -n 's/^seconds=//p' "$out/$mode.txt" | tr -d '\r'
+    local mode="$1" sfv="$2" exe="${3:-$ZAVRIK_EXE}"
+    local log="$out/$mode${3:+-before}.txt"
+    ZAVRIK_EXE="$exe" "$build/wine-run" "$build/bench/run_driver.exe" "$mode" "$(winpath "$sfv")" \
+        >"$log" 2>&1 || { echo "run_driver $mode failed, see $log" >&2; return 1; }
+    sed -n 's/^seconds=//p' "$log" | tr -d '\r'
 }
 
 # Best of three interleaved rounds for each contender, as MB/s; then ratios of
 # speed to 7-Zip and cat, and of time to the bare loop under Wine.
 #   zavrik   the check run, from the Check command to the Summary box
 #   make     the make run, from the save dialog's OK to the last "done"
+#   before, makebefore   the same runs of the ZAVRIK_BEFORE build
 #   bare     open, ReadFile in 10,240-byte blocks, close, in one Wine thread
 compare() {
     local label="$1" bytes="$2" sfv="$3" names="$4"
@@ -90,6 +97,8 @@ compare() {
             cksfv) s=$(time_tool cksfv cksfv -q -C "$(dirname "$sfv")" -f "$sfv") ;;
             zavrik) s=$(time_driver check "$sfv") ;;
             make) s=$(time_driver make "$sfv") ;;
+            before) s=$(time_driver check "$sfv" "$ZAVRIK_BEFORE") ;;
+            makebefore) s=$(time_driver make "$sfv" "$ZAVRIK_BEFORE") ;;
             bare) s=$(time_driver bareloop "$sfv") ;;
             esac
             if [ -z "${best[$name]:-}" ] || [ "$(calc "$s < ${best[$name]}")" = 1 ]; then
@@ -103,7 +112,7 @@ compare() {
     local rate7 ratecat rate
     rate7=$(calc "$bytes / ${best[7zz]} / 1000000")
     ratecat=$(calc "$bytes / ${best[cat]} / 1000000")
-    for name in zavrik make bare 7zz rhash cksfv cat; do
+    for name in zavrik before make makebefore bare 7zz rhash cksfv cat; do
         [ -n "${best[$name]:-}" ] || continue
         rate=$(calc "$bytes / ${best[$name]} / 1000000")
         printf '%-8s %10.3f %10.0f %10.2f %10.2f %12.2f\n' "$name" "${best[$name]}" "$rate" \
@@ -116,11 +125,13 @@ echo "CRC kernels in memory under Wine:"
 "$build/wine-run" "$build/bench/crc_kernel_speed.exe" >"$out/kernels.txt" 2>&1
 tr -d '\r' <"$out/kernels.txt"
 
-compare "one 1 GiB file" $((1 << 30)) "$data/big.sfv" "cat 7zz rhash cksfv zavrik bare" \
+before=""
+[ -z "${ZAVRIK_BEFORE:-}" ] || before="before"
+compare "one 1 GiB file" $((1 << 30)) "$data/big.sfv" "cat 7zz rhash cksfv zavrik $before bare" \
     "$data/big.bin"
 small=("$data"/small/f*)
 compare "10,000 files of 4 KiB" $((10000 * 4096)) "$data/small/small.sfv" \
-    "cat 7zz rhash cksfv zavrik make bare" "${small[@]}"
+    "cat 7zz rhash cksfv zavrik make ${before:+before makebefore} bare" "${small[@]}"
 
 echo
 echo "per file, 10,000 files of 4 KiB, in one Wine process:"
@@ -132,12 +143,19 @@ tr -d '\r' <"$out/readloop.txt"
 # work the load does to sum the sizes. Best of three interleaved rounds.
 echo
 echo "loading an SFV file of 100,000 entries, best of 3:"
-load_best="" open_best=""
+load_best="" open_best="" before_best=""
 for round in 1 2 3; do
     s=$(time_driver load "$data/load100k.sfv") || { echo "(the load did not finish)"; break; }
     if [ -z "$load_best" ] || [ "$(calc "$s < $load_best")" = 1 ]; then
         load_best=$s
         tr -d '\r' <"$out/load.txt" | grep -v '^seconds=' >"$out/load-best.txt"
+    fi
+    if [ -n "$before" ]; then
+        s=$(time_driver load "$data/load100k.sfv" "$ZAVRIK_BEFORE") || break
+        if [ -z "$before_best" ] || [ "$(calc "$s < $before_best")" = 1 ]; then
+            before_best=$s
+            tr -d '\r' <"$out/load-before.txt" | grep -v '^seconds=' >"$out/load-before-best.txt"
+        fi
     fi
     s=$(time_driver opensize "$data/load100k.sfv")
     if [ -z "$open_best" ] || [ "$(calc "$s < $open_best")" = 1 ]; then open_best=$s; fi
@@ -145,3 +163,8 @@ done
 cat "$out/load-best.txt"
 printf 'bare open, size, close: %.3f s; the load takes %.2f x that\n' "$open_best" \
     "$(calc "$load_best / $open_best")"
+if [ -n "$before_best" ]; then
+    echo "before:"
+    cat "$out/load-before-best.txt"
+    printf 'the load before took %.2f x the bare loop\n' "$(calc "$before_best / $open_best")"
+fi
