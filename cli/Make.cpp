@@ -37,7 +37,8 @@ class Gatherer {
         const FileStatus status = StatPath(path);
         switch (status.kind) {
         case FileKind::Missing:
-            message = "cannot list " + given + ": no such file or folder";
+            message = "cannot list " + given + ": " +
+                      (status.error.empty() ? "no such file or folder" : status.error);
             return false;
         case FileKind::Other:
             message = "cannot list " + given + ": it is not a regular file or a folder";

@@ -34,6 +34,9 @@ struct FileStatus {
     // time, as seconds since 1970-01-01 00:00 UTC.
     std::int64_t stampSeconds = 0;
     bool hasStamp = false;
+    // Why the path could not be looked at, when it is not simply missing
+    // (a name too long, no permission); empty otherwise.
+    std::string error;
 };
 
 // One file opened for reading: regular files only, so a folder, a device or a

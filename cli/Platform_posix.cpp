@@ -210,6 +210,9 @@ FileStatus StatPath(const std::string& path) {
     }
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME,
                 &sx) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            status.error = std::strerror(errno);
+        }
         return status;
     }
     status.kind = KindOfMode(sx.stx_mode);

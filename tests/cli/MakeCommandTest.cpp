@@ -174,6 +174,10 @@ TEST_F(MakeCommand, RefusesWhatItCannotListAndWritesNothing) {
         {{"-o", out, dir / "in/../outside.txt"}, "it is outside"},
         {{"-o", out, dir / "in/missing.txt"},
          "cannot list " + dir / "in/missing.txt" + ": no such file or folder"},
+#ifndef _WIN32
+        {{"-o", out, dir / ("in/" + std::string(300, 'n'))},
+         "cannot list " + dir / ("in/" + std::string(300, 'n')) + ": File name too long"},
+#endif
         {{"-o", dir / "nowhere/x.sfv", dir / "in/a.txt"},
          "cannot write " + dir / "nowhere/x.sfv" + ": the folder " + dir / "nowhere" +
              " does not exist"},
