@@ -89,7 +89,7 @@ class CheckCommand {
         const bool shown = ProgressWanted(options_.progress, run_.console);
         progress_ =
             std::make_unique<ProgressLine>(run_.console, shown, shown ? TotalBytes(jobs_) : 0);
-        report_ = options_.json ? MakeJsonReport(run_.console)
+        report_ = options_.json ? MakeJsonReport(run_.console, options_.quiet)
                                 : MakeTextReport(run_.console, options_.quiet);
         RunJobs();
         CloseListsBefore(lists_.size());

@@ -92,7 +92,9 @@ std::string JsonOptional(std::string_view text) {
 
 class JsonReport final : public CheckReport {
   public:
-    explicit JsonReport(Console& console) : console_(console) { console_.Out("{\"lists\": ["); }
+    JsonReport(Console& console, bool quiet) : console_(console), quiet_(quiet) {
+        console_.Out("{\"lists\": [");
+    }
 
     void ListBegin(const CheckedList& list) override {
         std::string text = lists_++ > 0 ? ",\n  {" : "\n  {";
@@ -106,6 +108,9 @@ class JsonReport final : public CheckReport {
     }
 
     void Entry(const ListEntry& entry, const EntryResult& result) override {
+        if (quiet_ && result.status == EntryStatus::Good) {
+            return; // still counted in the list's figures
+        }
         std::string text = entries_++ > 0 ? ",\n    {" : "\n    {";
         text += JsonNameFields("name", ShownName(entry));
         text += ", \"listed\": " + JsonOptional(entry.listed);
@@ -134,6 +139,7 @@ class JsonReport final : public CheckReport {
 
   private:
     Console& console_;
+    bool quiet_;
     std::size_t lists_ = 0;
     std::size_t entries_ = 0;
 };
@@ -173,8 +179,8 @@ std::unique_ptr<CheckReport> MakeTextReport(Console& console, bool quiet) {
     return std::make_unique<TextReport>(console, quiet);
 }
 
-std::unique_ptr<CheckReport> MakeJsonReport(Console& console) {
-    return std::make_unique<JsonReport>(console);
+std::unique_ptr<CheckReport> MakeJsonReport(Console& console, bool quiet) {
+    return std::make_unique<JsonReport>(console, quiet);
 }
 
 } // namespace zavrik::cli

@@ -49,6 +49,7 @@ class CheckReport {
 const char* StatusWord(EntryStatus status);
 
 std::unique_ptr<CheckReport> MakeTextReport(Console& console, bool quiet);
-std::unique_ptr<CheckReport> MakeJsonReport(Console& console);
+// quiet: only the entries that are not good (the figures still count all).
+std::unique_ptr<CheckReport> MakeJsonReport(Console& console, bool quiet);
 
 } // namespace zavrik::cli

@@ -107,6 +107,21 @@ TEST_F(CheckCommand, JsonGivesEveryFieldAndTotalsAcrossLists) {
         r.out);
 }
 
+TEST_F(CheckCommand, QuietJsonListsOnlyWhatIsNotGoodAndCountsAll) {
+    dir.Write("q.sfv", "check.txt CBF43926\r\nempty.dat 11111111\r\n");
+    const RunResult r = Check({"--quiet", "--json", dir / "q.sfv"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_EQ("{\"lists\": [\n"
+              "  {\"path\": \"" +
+                  dir / "q.sfv" +
+                  "\", \"entries\": [\n"
+                  "    {\"name\": \"empty.dat\", \"listed\": \"11111111\", \"actual\": "
+                  "\"00000000\", \"status\": \"bad\", \"line\": 2}\n"
+                  "  ], \"good\": 1, \"bad\": 1, \"lost\": 0, \"malformed\": 0}\n"
+                  "], \"good\": 1, \"bad\": 1, \"lost\": 0, \"malformed\": 0}\n",
+              r.out);
+}
+
 TEST_F(CheckCommand, JsonShowsANameThatIsNotUtf8WithFffdAndItsBytes) {
 #ifdef _WIN32
     // Listed in the ANSI code page (1252), the way the window writes names.
