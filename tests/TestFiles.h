@@ -49,10 +49,9 @@ inline std::string WriteTestFile(const std::string& path, const std::string& byt
     return path;
 }
 
-// The whole file's bytes; empty when it cannot be read.
-inline std::string ReadTestFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The whole file's bytes through a handle it closes; empty when the file could
+// not be opened.
+inline std::string ReadAndClose(HANDLE file) {
     if (file == INVALID_HANDLE_VALUE) {
         return "";
     }
@@ -62,6 +61,18 @@ inline std::string ReadTestFile(const std::string& path) {
     CloseHandle(file);
     bytes.resize(read);
     return bytes;
+}
+
+// The whole file's bytes; empty when it cannot be read.
+inline std::string ReadTestFile(const std::string& path) {
+    return ReadAndClose(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The same by its UTF-16 name, so the test never depends on the code page.
+inline std::string ReadTestFile(const std::wstring& path) {
+    return ReadAndClose(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // A file of this size whose bytes are never written: holes cost no disk.
@@ -76,15 +87,26 @@ inline std::string WriteSparseFile(const std::string& path, uint64_t size) {
     return path;
 }
 
-// Gives the file this creation and last-write time in UTC: Wine on Linux
-// reports the last-write time as the creation time, Windows keeps both.
-inline void StampTestFile(const std::string& path, const SYSTEMTIME& utc) {
+// Gives the file behind a handle it closes this creation and last-write time
+// in UTC: Wine on Linux reports the last-write time as the creation time,
+// Windows keeps both.
+inline void StampAndClose(HANDLE file, const SYSTEMTIME& utc) {
     FILETIME stamp{};
     SystemTimeToFileTime(&utc, &stamp);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
     SetFileTime(file, &stamp, nullptr, &stamp);
     CloseHandle(file);
+}
+
+inline void StampTestFile(const std::string& path, const SYSTEMTIME& utc) {
+    StampAndClose(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr),
+                  utc);
+}
+
+inline void StampTestFile(const std::wstring& path, const SYSTEMTIME& utc) {
+    StampAndClose(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr),
+                  utc);
 }
 
 inline bool FileExists(const std::string& path) {

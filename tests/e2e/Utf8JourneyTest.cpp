@@ -34,20 +34,6 @@ std::wstring WriteListedFiles(const std::wstring& folder, UINT codePage) {
     return list;
 }
 
-std::string ReadWideNamedFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "<cannot open>";
-    }
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
-
 // Opens the list from the command line, checks the names it shows, presses
 // Check and expects every entry good.
 void LoadAndCheckGood(const char* programVariable, const std::wstring& list, UINT codePage) {
@@ -107,7 +93,7 @@ TEST(Utf8Journey, Utf8BuildMakesAddedForeignNamesIntoUtf8Lines) {
     ASSERT_TRUE(program.AnswerFileDialog(made));
     ASSERT_TRUE(WaitUntil([&] { return program.ListText(3, 3) == "done"; }));
 
-    const std::string bytes = ReadWideNamedFile(made);
+    const std::string bytes = ReadTestFile(made);
     const std::size_t header = bytes.find("\r\n;\r\n");
     ASSERT_NE(std::string::npos, header) << bytes;
     std::string lines;

@@ -279,20 +279,6 @@ ResourceMap ResourcesOf(const std::string& path) {
     return resources;
 }
 
-std::string FileBytes(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "";
-    }
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
-
 // The sections an exe maps into memory to run, resources left out, by name,
 // each with its address and bytes.
 std::map<std::string, std::string> RunningSections(const std::string& image) {
@@ -341,8 +327,8 @@ TEST(Utf8BuildResources, HoldsEveryResourceOfTheStandardBuildByteForBytePlusItsM
 }
 
 TEST(Utf8BuildResources, RunsTheSameCodeAndDataAsTheStandardBuild) {
-    const auto standard = RunningSections(FileBytes(ProgramPath()));
-    const auto utf8 = RunningSections(FileBytes(ProgramPath("ZAVRIK_UTF8_EXE")));
+    const auto standard = RunningSections(ReadTestFile(ProgramPath()));
+    const auto utf8 = RunningSections(ReadTestFile(ProgramPath("ZAVRIK_UTF8_EXE")));
     ASSERT_GT(standard.size(), 3u);
     ASSERT_EQ(standard.size(), utf8.size());
     for (const auto& [name, bytes] : standard) {

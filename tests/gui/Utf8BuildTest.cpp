@@ -11,31 +11,8 @@ using Answer = DialogWatcher::Answer;
 
 namespace {
 
-// Gives a file the same creation and last-write time (Wine on Linux reports
-// the last-write time as the creation time).
-void StampWideNamedFile(const std::wstring& path) {
-    const SYSTEMTIME utc{2003, 6, 0, 2, 7, 30, 0, 0};
-    FILETIME stamp{};
-    SystemTimeToFileTime(&utc, &stamp);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    SetFileTime(file, &stamp, nullptr, &stamp);
-    CloseHandle(file);
-}
-
-std::string ReadWideNamedFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "<cannot open>";
-    }
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
+// The summary lines' time and date, 2003-06-02 07:30:00 UTC.
+const SYSTEMTIME kStamp{2003, 6, 0, 2, 7, 30, 0, 0};
 
 } // namespace
 
@@ -80,7 +57,7 @@ TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
     for (const ForeignName& name : kForeignNames) {
         const std::wstring path = WideFolder() + L"\\" + name.wide;
         ASSERT_TRUE(WriteWideNamedFile(path, name.contents));
-        StampWideNamedFile(path);
+        StampTestFile(path, kStamp);
         names.push_back(name.utf8);
     }
     watcher.Queue({Answer::Files, folder, names});
@@ -95,7 +72,7 @@ TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
     ASSERT_TRUE(PumpUntil([] { return app.runActive == 0 && StatusText(0) == "Idle"; }));
     EXPECT_EQ(Statuses("done"), Column(3));
 
-    const std::string bytes = ReadWideNamedFile(made);
+    const std::string bytes = ReadTestFile(made);
     const std::size_t header = bytes.find("\r\n;\r\n");
     ASSERT_NE(std::string::npos, header) << bytes;
     std::string expected;
