@@ -2,20 +2,11 @@
 // libFuzzer passes each input in an exactly-sized heap block, so ASan reports
 // any read past the last byte.
 #include "sfv/SfvFormat.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);            \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 bool IsIllegalFirstByte(char byte) {
     return byte == ';' || byte == '\t' || byte == '\n' || byte == '\r' || byte == ' ';

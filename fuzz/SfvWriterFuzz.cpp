@@ -2,24 +2,16 @@
 // written whole exactly when it fits, never past capacity, and an entry line
 // with a readable name reads back as that one entry.
 #include "sfv/SfvFormat.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);            \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 // Takes fields off the front of the input; short input gives zeros and empty texts.
 class FieldReader {
