@@ -110,12 +110,8 @@ TEST_F(LoadAndCheck, TypingOnFromOneListToAnotherEndsWithOnlyTheLastOnesEntries)
 
 TEST_F(LoadAndCheck, CheckStartedWhileALoadFillsTheListWaitsForItAndChecksItAll) {
     File("empty.dat", "");
-    std::string many;
-    for (int i = 0; i < 1000; ++i) {
-        many += "empty.dat 00000000\r\n";
-    }
     Load(File("first.sfv", "empty.dat 00000000\r\n")); // Check is on from here
-    const std::string second = File("second.sfv", many);
+    const std::string second = File("second.sfv", ManyEntries("empty.dat", 1000));
     SetWindowTextA(app.pathEdit, second.c_str());
     const DWORD loader = app.threadId;
     SendMessageA(app.checkButton, BM_CLICK, 0, 0);

@@ -145,12 +145,8 @@ TEST_F(Hostile, PathBoxTextLongerThanItCanReadOpensNothing) {
 }
 
 TEST_F(Hostile, ClearListDuringALoadLeavesItEmpty) {
-    std::string text;
-    for (int i = 0; i < 3000; ++i) {
-        text += "entry.bin 00000000\r\n";
-    }
     Load(File("first.sfv", "x.bin 00000000\r\n"));
-    const std::string big = File("big.sfv", text);
+    const std::string big = File("big.sfv", ManyEntries("entry.bin", 3000));
     SetWindowTextA(app.pathEdit, big.c_str());
     const DWORD loader = app.threadId;
     SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0);

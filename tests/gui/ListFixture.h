@@ -36,6 +36,15 @@ inline void Select(int row, bool selected) {
     SendMessageA(app.fileList, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
 }
 
+// The text of an SFV file that lists name count times, each with checksum 0.
+inline std::string ManyEntries(const char* name, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::string(name) + " 00000000\r\n";
+    }
+    return text;
+}
+
 // A named pipe listed as a file: a run that reaches it waits in its first read
 // until the test lets it go, which makes "during the run" a fixed moment. The
 // load opens every listed file once for its size; that first client is let go.

@@ -16,14 +16,6 @@ using Answer = DialogWatcher::Answer;
 
 namespace {
 
-std::string ManyEntries(const char* name, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += std::string(name) + " 00000000\r\n";
-    }
-    return text;
-}
-
 class RunControl : public LoadAndCheck {
   protected:
     // Types path into the path box and runs act on the interface thread the
@@ -129,10 +121,7 @@ TEST_F(RunControl, MakePressedWhileALoadFillsIsAcceptedAtOnceAndMakesTheNewList)
         if (abort) {
             EXPECT_FALSE(FileExists(made)) << "a run aborted before its turn wrote " << bytes;
         } else {
-            std::string lines;
-            for (int i = 0; i < 300; ++i) {
-                lines += "empty.dat 00000000\r\n";
-            }
+            const std::string lines = ManyEntries("empty.dat", 300);
             ASSERT_GE(bytes.size(), lines.size());
             EXPECT_EQ(lines, bytes.substr(bytes.size() - lines.size()))
                 << "not the new list in full";

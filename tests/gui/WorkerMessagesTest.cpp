@@ -14,14 +14,6 @@ using Answer = DialogWatcher::Answer;
 
 namespace {
 
-std::string ManyEntries(const char* name, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += std::string(name) + " 00000000\r\n";
-    }
-    return text;
-}
-
 class WorkerMessages : public LoadAndCheck {
   protected:
     // What a worker asks of the windows; a fill message's detail is the
