@@ -106,6 +106,11 @@ class MessageRecorder {
     std::vector<RecordedMessage> messages_;
 };
 
+// The slot in this test program's import table through which it calls
+// function of dll, or nullptr. The program's code is linked into the test
+// program, so a stand-in put there receives every call it makes, on any thread.
+void** ImportSlot(const char* dll, const char* function);
+
 // What threads other than the recorder's ask of the main window and its
 // controls, of the clock's timer and of the menu, through the user32
 // functions that reach them (SendMessageA, PostMessageA, SetWindowTextA,

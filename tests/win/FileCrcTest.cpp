@@ -5,6 +5,7 @@
 #include "app/AppState_win.h"
 #include "crc/Crc32.h"
 #include "crc/FileCrc_win.h"
+#include "gui/GuiHarness.h"
 #include "tests/TestFiles.h"
 
 #include <cstdio>
@@ -204,37 +205,6 @@ TEST_F(FileCrc, AbortStopsAfterTheBlockInHand) {
 }
 
 namespace {
-
-// The slot in this program's import table through which it calls function
-// of dll, or nullptr. The engine is linked into the test program, so a stand-in
-// put there receives every call the engine makes, on any thread.
-void** ImportSlot(const char* dll, const char* function) {
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* module =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         module->Name != 0; ++module) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) {
-            continue;
-        }
-        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
-                continue;
-            }
-            const auto* byName =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
-                return reinterpret_cast<void**>(&slots->u1.Function);
-            }
-        }
-    }
-    return nullptr;
-}
 
 // Puts a stand-in into an import slot for the life of the object.
 class ImportPatch {
