@@ -121,6 +121,19 @@ inline bool EndsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// A hook under which reading the file whose path ends in nameEnd fails with an
+// input/output error, as a bad sector's read does; every other file is read.
+inline HookedReader::Hook FailReadingOf(std::string nameEnd) {
+    return [nameEnd](const std::string& path, int, ChecksumContext&, FileOutcome& outcome) {
+        if (!EndsWith(path, nameEnd)) {
+            return false;
+        }
+        outcome.kind = FileOutcome::Kind::Failed;
+        outcome.error = "Input/output error";
+        return true;
+    };
+}
+
 struct CliRunner {
     std::atomic<bool> interrupted{false};
     bool terminal = false;

@@ -218,14 +218,7 @@ TEST_F(MakeCommand, AFileThatFailsMidRunLeavesTheExistingOutputUntouched) {
         dir.Write("f" + std::to_string(i), std::string(1000, 'a'));
     }
     dir.Write("out.sfv", "keep me\r\n");
-    cli.hook = [](const std::string& path, int, ChecksumContext&, FileOutcome& outcome) {
-        if (!EndsWith(path, "f3")) {
-            return false;
-        }
-        outcome.kind = FileOutcome::Kind::Failed;
-        outcome.error = "Input/output error";
-        return true;
-    };
+    cli.hook = FailReadingOf("f3");
     const RunResult r = Make({"-o", dir / "out.sfv", dir / "."});
     EXPECT_EQ(1, r.code);
     EXPECT_NE(std::string::npos,

@@ -101,14 +101,7 @@ TEST_F(UpdateCommand, AFailureLeavesTheListAsItWas) {
     const std::string list = kHeader + "a.txt 352441C2\r\n";
     dir.Write("list.sfv", list);
     const std::vector<std::string> names = dir.Names();
-    cli.hook = [](const std::string& path, int, ChecksumContext&, FileOutcome& outcome) {
-        if (!EndsWith(path, "new.txt")) {
-            return false;
-        }
-        outcome.kind = FileOutcome::Kind::Failed;
-        outcome.error = "Input/output error";
-        return true;
-    };
+    cli.hook = FailReadingOf("new.txt");
     const struct {
         std::vector<std::string> args;
         int code;
