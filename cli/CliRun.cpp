@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 
+#include "cli/Platform.h"
 #include "cli/UncachedReader.h"
 #include "cli/Update.h"
 
@@ -37,6 +38,28 @@ int RunCli(const std::vector<std::string>& args, CliRun& run) {
     default: break;
     }
     return RunMake(options, used);
+}
+
+namespace {
+
+class StdConsole final : public Console {
+  public:
+    void Out(std::string_view bytes) override { WriteStdout(bytes); }
+    void Err(std::string_view bytes) override { WriteStderr(bytes); }
+    bool ErrIsTerminal() override { return StderrIsTerminal(); }
+};
+
+} // namespace
+
+int RunCliOnStdStreams(const std::vector<std::string>& args) {
+    static std::atomic<bool> interrupted{false};
+    CatchInterrupt(&interrupted);
+    StdConsole console;
+    PlainFileReader reader;
+    CliRun run{console, interrupted, reader};
+    const int code = RunCli(args, run);
+    FlushStdout();
+    return code;
 }
 
 } // namespace zavrik::cli

@@ -34,6 +34,9 @@ inline constexpr int kExitInterrupted = 130; // as a shell reports a process end
 
 // Runs the command line (without the program's name) and returns the exit code.
 int RunCli(const std::vector<std::string>& args, CliRun& run);
+// The same for the program itself: on the process's standard output and error,
+// reading with the plain reader, Ctrl+C caught.
+int RunCliOnStdStreams(const std::vector<std::string>& args);
 
 int RunCheck(const CliOptions& options, CliRun& run);
 int RunMake(const CliOptions& options, CliRun& run);

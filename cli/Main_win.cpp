@@ -1,22 +1,15 @@
 // zavrik-cli.exe's entry: the arguments are taken from the wide command line
 // as UTF-8, so any file name given there opens.
 #include "cli/CliRun.h"
-#include "cli/Platform.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
-#include <atomic>
+#include <string>
+#include <vector>
 
 namespace {
-
-class StdConsole final : public zavrik::cli::Console {
-  public:
-    void Out(std::string_view bytes) override { zavrik::cli::WriteStdout(bytes); }
-    void Err(std::string_view bytes) override { zavrik::cli::WriteStderr(bytes); }
-    bool ErrIsTerminal() override { return zavrik::cli::StderrIsTerminal(); }
-};
 
 std::string Utf8(const wchar_t* wide) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -40,12 +33,5 @@ std::vector<std::string> Arguments() {
 } // namespace
 
 int main() {
-    static std::atomic<bool> interrupted{false};
-    zavrik::cli::CatchInterrupt(&interrupted);
-    StdConsole console;
-    zavrik::cli::PlainFileReader reader;
-    zavrik::cli::CliRun run{console, interrupted, reader};
-    const int code = zavrik::cli::RunCli(Arguments(), run);
-    zavrik::cli::FlushStdout();
-    return code;
+    return zavrik::cli::RunCliOnStdStreams(Arguments());
 }
