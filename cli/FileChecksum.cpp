@@ -51,13 +51,7 @@ class TurnTakingReads {
     std::unique_lock<std::mutex> held_;
 };
 
-std::uint8_t* ThreadBuffer() {
-    thread_local std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kReadBlockBytes]);
-    return buffer.get();
-}
-
-FileOutcome ChecksumInOneThread(InputFile& file, ChecksumContext& context) {
-    std::uint8_t* buffer = ThreadBuffer();
+FileOutcome ChecksumInOneThread(InputFile& file, std::uint8_t* buffer, ChecksumContext& context) {
     FileOutcome outcome;
     Failure failure;
     TurnTakingReads reads(file, context.diskTurn);
@@ -299,7 +293,27 @@ FileOutcome PlainFileReader::Checksum(const std::string& path, ChecksumContext& 
     if (file.Size() >= kOverlapFromBytes) {
         return ChecksumOverlapped(file, context);
     }
-    return ChecksumInOneThread(file, context);
+    std::unique_ptr<std::uint8_t[]> buffer = TakeBuffer();
+    FileOutcome outcome = ChecksumInOneThread(file, buffer.get(), context);
+    GiveBack(std::move(buffer));
+    return outcome;
+}
+
+std::unique_ptr<std::uint8_t[]> PlainFileReader::TakeBuffer() {
+    {
+        std::lock_guard lock(spareMutex_);
+        if (!spare_.empty()) {
+            std::unique_ptr<std::uint8_t[]> buffer = std::move(spare_.back());
+            spare_.pop_back();
+            return buffer;
+        }
+    }
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kReadBlockBytes]);
+}
+
+void PlainFileReader::GiveBack(std::unique_ptr<std::uint8_t[]> buffer) {
+    std::lock_guard lock(spareMutex_);
+    spare_.push_back(std::move(buffer));
 }
 
 } // namespace zavrik::cli

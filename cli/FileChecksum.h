@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace zavrik::cli {
 
@@ -36,14 +38,24 @@ class FileReader {
     virtual FileOutcome Checksum(const std::string& path, ChecksumContext& context) = 0;
 };
 
-// Reads through the page cache: small files in one thread with one buffer per
-// thread; big files with a reader thread filling buffers while this thread
+// Reads through the page cache: small files in one thread with a buffer kept
+// for the next file; big files with a reader thread filling buffers while this thread
 // checksums the ones before, so reading and checksumming overlap; and a big
 // file the cache holds whole in parts on threads of their own, since no disk
 // has to seek between them and one thread copies less than memory allows.
 class PlainFileReader final : public FileReader {
   public:
     FileOutcome Checksum(const std::string& path, ChecksumContext& context) override;
+
+  private:
+    std::unique_ptr<std::uint8_t[]> TakeBuffer();
+    void GiveBack(std::unique_ptr<std::uint8_t[]> buffer);
+
+    // Small-file buffers kept between files, so a run of small files
+    // allocates none. Kept here, not per thread: on MinGW a thread_local's
+    // destructor runs after the thread's emulated TLS block has been freed.
+    std::mutex spareMutex_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
 };
 
 inline constexpr std::size_t kReadBlockBytes = 1u << 20;
