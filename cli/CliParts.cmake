@@ -50,3 +50,12 @@ if(WIN32)
   target_link_options(cli_parts_tests PRIVATE -static)
 endif()
 add_test(NAME cli-parts COMMAND cli_parts_tests)
+
+if(WIN32)
+  # Again with Wine checking each heap block as it is freed: a free of memory
+  # already freed, or of a pointer read from freed memory, is reported where
+  # the plain run survives it by luck.
+  add_test(NAME cli-parts-heap COMMAND cli_parts_tests)
+  set_tests_properties(cli-parts-heap PROPERTIES ENVIRONMENT "ZAVRIK_WINEDEBUG=-all,warn+heap"
+                                                 FAIL_REGULAR_EXPRESSION "warn:heap")
+endif()

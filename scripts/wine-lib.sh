@@ -3,7 +3,8 @@
 
 zavrik_wine_env() {
     export WINEPREFIX="$1"
-    export WINEDEBUG=-all
+    # Quiet, unless a test asks for a debug channel of its own.
+    export WINEDEBUG="${ZAVRIK_WINEDEBUG:--all}"
     export WINEARCH=win32
     # No Mono/Gecko prompts, no menu entries or associations on the host desktop.
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
