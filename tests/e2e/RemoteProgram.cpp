@@ -156,6 +156,9 @@ RemoteProgram::Box RemoteProgram::AnswerBox() const {
     const Box box{caption, text, GetWindow(dialog, GW_OWNER) == window_};
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    // Until the box is gone the main window is disabled and a click or a key
+    // meant for it is lost, and a next wait for a box would find this one.
+    WaitUntil([&] { return !IsWindow(dialog) || Ended(); });
     return box;
 }
 

@@ -31,7 +31,8 @@ class RemoteProgram {
         std::string text;
         bool ownedByMainWindow = false;
     };
-    // Waits for the program's message box, reads it and presses OK.
+    // Waits for the program's message box, reads it, presses OK and waits
+    // until the box has gone.
     Box AnswerBox() const;
     // Sends Exit and waits for the process; its exit code, or -1 on time-out.
     long Exit();
