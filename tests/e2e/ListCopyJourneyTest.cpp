@@ -26,13 +26,20 @@ void PressWithControl(WORD key) {
 }
 
 // A left click at a point of the screen.
-void ClickAt(int x, int y) {
-    SetCursorPos(x, y);
+void ClickAt(POINT point) {
+    SetCursorPos(point.x, point.y);
     INPUT inputs[2] = {};
     inputs[0].type = inputs[1].type = INPUT_MOUSE;
     inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, inputs, sizeof(INPUT));
+}
+
+// Where typed keys go: the focus of the thread whose window is in front.
+HWND KeyboardFocus() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(0, &info) ? info.hwndFocus : nullptr;
 }
 
 std::string ClipboardText() {
@@ -77,16 +84,23 @@ TEST(ListCopyJourney, CtrlAThenCtrlCInTheListPutsEveryRowOnTheClipboard) {
 
     EmptyTheClipboard();
     SetForegroundWindow(program.Window());
+    const HWND rows = program.Control(IDC_FILELIST);
     RECT rect{};
-    GetWindowRect(program.Control(IDC_FILELIST), &rect);
-    ClickAt(rect.left + 30, rect.top + 30); // the first row, below the header
+    GetWindowRect(rows, &rect);
+    const POINT firstRow{rect.left + 30, rect.top + 30}; // below the header
+    // The click reaches the list once the window is in front, takes input
+    // and nothing of its own (a closing box) covers that point.
     ASSERT_TRUE(WaitUntil([&] {
-        return SendMessageA(program.Control(IDC_FILELIST), LVM_GETSELECTEDCOUNT, 0, 0) == 1;
-    })) << "the click did not select a row";
+        return GetForegroundWindow() == program.Window() && IsWindowEnabled(program.Window()) &&
+               WindowFromPoint(firstRow) == rows;
+    })) << "the list never came to the front under the pointer";
+    ClickAt(firstRow);
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(rows, LVM_GETSELECTEDCOUNT, 0, 0) == 1; }))
+        << "the click did not select a row";
+    ASSERT_TRUE(WaitUntil([&] { return KeyboardFocus() == rows; }))
+        << "the click left the keyboard elsewhere";
     PressWithControl('A');
-    ASSERT_TRUE(WaitUntil([&] {
-        return SendMessageA(program.Control(IDC_FILELIST), LVM_GETSELECTEDCOUNT, 0, 0) == 3;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(rows, LVM_GETSELECTEDCOUNT, 0, 0) == 3; }));
     PressWithControl('C');
     ASSERT_TRUE(WaitUntil([] { return ClipboardText() != "<no text>"; }));
     EXPECT_EQ("good.txt\tCBF43926\tCBF43926\tgood\r\n"
