@@ -83,16 +83,24 @@ bool Loaded(const RemoteProgram& program, int entries) {
     return IsWindowEnabled(program.Control(IDC_CHECK)) != 0 && program.ListRows() == entries;
 }
 
+// Whether the program started on a list and loaded all of it; says which failed.
+bool StartedAndLoaded(const RemoteProgram& program, int entries) {
+    if (!program.Started()) {
+        std::printf("error: zavrik.exe did not start\n");
+        return false;
+    }
+    if (!WaitClosely([&] { return Loaded(program, entries); }, kLongWaitMs)) {
+        std::printf("error: the list did not load\n");
+        return false;
+    }
+    return true;
+}
+
 int TimeCheckRun(const std::string& sfv) {
     const int entries = static_cast<int>(ListedNames(sfv).size());
     const double startUp = Now();
     RemoteProgram program("\"" + sfv + "\"");
-    if (!program.Started()) {
-        std::printf("error: zavrik.exe did not start\n");
-        return 1;
-    }
-    if (!WaitClosely([&] { return Loaded(program, entries); }, kLongWaitMs)) {
-        std::printf("error: the list did not load\n");
+    if (!StartedAndLoaded(program, entries)) {
         return 1;
     }
     std::printf("loaded %d entries in %.3f s (with start-up)\n", program.ListRows(),
@@ -128,12 +136,7 @@ int TimeCheckRun(const std::string& sfv) {
 int TimeMakeRun(const std::string& sfv, bool withSummary) {
     const int entries = static_cast<int>(ListedNames(sfv).size());
     RemoteProgram program("\"" + sfv + "\"");
-    if (!program.Started()) {
-        std::printf("error: zavrik.exe did not start\n");
-        return 1;
-    }
-    if (!WaitClosely([&] { return Loaded(program, entries); }, kLongWaitMs)) {
-        std::printf("error: the list did not load\n");
+    if (!StartedAndLoaded(program, entries)) {
         return 1;
     }
     if (!withSummary) {
