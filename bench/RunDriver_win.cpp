@@ -64,16 +64,8 @@ void Quit(RemoteProgram& program) {
 
 std::vector<std::string> ListedNames(const std::string& sfv) {
     std::vector<std::string> names;
-    HANDLE file = CreateFileA(sfv.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    std::vector<std::uint8_t> text(GetFileSize(file, nullptr));
-    DWORD got = 0;
-    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
-    CloseHandle(file);
-    zavrik::ParseSfvText(std::span<const std::uint8_t>(text.data(), got),
+    const std::string text = ReadTestFile(sfv);
+    zavrik::ParseSfvText({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                          [&](const zavrik::SfvEntry& entry) { names.emplace_back(entry.name); });
     return names;
 }
