@@ -4,10 +4,9 @@
 
 #include "RemoteProgram.h"
 #include "res/resource.h"
+#include "tests/Clipboard.h"
 
 #include <commctrl.h>
-
-#include <cstring>
 
 namespace {
 
@@ -40,25 +39,6 @@ HWND KeyboardFocus() {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(0, &info) ? info.hwndFocus : nullptr;
-}
-
-std::string ClipboardText() {
-    std::string text = "<no text>";
-    if (OpenClipboard(nullptr)) {
-        if (HANDLE data = GetClipboardData(CF_TEXT)) {
-            text = static_cast<const char*>(GlobalLock(data));
-            GlobalUnlock(data);
-        }
-        CloseClipboard();
-    }
-    return text;
-}
-
-void EmptyTheClipboard() {
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
 }
 
 std::string WriteFileIn(const std::string& folder, const char* name, const std::string& bytes) {

@@ -677,44 +677,6 @@ void DialogWatcher::PickFiles(HWND dialog, HWND edit, const Answer& answer) {
     TypeAndPressOk(dialog, edit, quoted);
 }
 
-// ---- Clipboard
-
-std::string ClipboardText() {
-    std::string text = "<no text>";
-    if (OpenClipboard(nullptr)) {
-        if (HANDLE data = GetClipboardData(CF_TEXT)) {
-            text = static_cast<const char*>(GlobalLock(data));
-            GlobalUnlock(data);
-        }
-        CloseClipboard();
-    }
-    return text;
-}
-
-std::wstring ClipboardWideText() {
-    std::wstring text = L"<no text>";
-    if (OpenClipboard(nullptr)) {
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            text = static_cast<const wchar_t*>(GlobalLock(data));
-            GlobalUnlock(data);
-        }
-        CloseClipboard();
-    }
-    return text;
-}
-
-void PutOnClipboard(const char* text) {
-    if (!OpenClipboard(nullptr)) {
-        return;
-    }
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
-    std::strcpy(static_cast<char*>(GlobalLock(block)), text);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
-}
-
 // ---- Drops
 
 HGLOBAL MakeDrop(const std::vector<std::wstring>& paths, bool wide) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Availability.h"
+#include "tests/Clipboard.h"
 #include "tests/TestFiles.h"
 
 // Pumps this thread's messages until done() holds or timeoutMs passes.
@@ -215,12 +216,6 @@ class DialogWatcher {
     std::vector<SeenDialog> seen_;
     std::vector<HWND> handled_;
 };
-
-// The clipboard's CF_TEXT and CF_UNICODETEXT texts, "<no text>" when it has none.
-std::string ClipboardText();
-std::wstring ClipboardWideText();
-// Puts text on the clipboard as CF_TEXT, replacing whatever it held.
-void PutOnClipboard(const char* text);
 
 // An HDROP as the shell hands one over: a DROPFILES block with these paths in
 // UTF-16 (so names beyond the code page can be dropped), or in the code page
