@@ -1,9 +1,12 @@
 // File names beyond any one code page, for the tests of the UTF-8 build and of
 // how the standard build reads the same bytes: each name as UTF-8 bytes and as
-// the UTF-16 name the file system holds, with contents of a known checksum.
+// the UTF-16 name the file system holds, with contents of a known checksum,
+// and the files and their SFV list written under the names a build should open.
 #pragma once
 
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -62,4 +65,17 @@ inline bool WriteWideNamedFile(const std::wstring& path, const std::string& byte
 
 inline std::wstring Widened(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
+}
+
+// Writes every foreign file under the UTF-16 name that its UTF-8 bytes decode
+// to in codePage, and the SFV list under its own name; returns the list's path.
+inline std::wstring WriteListedFiles(const std::wstring& folder, UINT codePage) {
+    for (const ForeignName& name : kForeignNames) {
+        EXPECT_TRUE(
+            WriteWideNamedFile(folder + L"\\" + DecodedAs(codePage, name.utf8), name.contents))
+            << name.utf8;
+    }
+    const std::wstring list = folder + L"\\" + DecodedAs(codePage, kForeignListUtf8);
+    EXPECT_TRUE(WriteWideNamedFile(list, ForeignSfvText()));
+    return list;
 }

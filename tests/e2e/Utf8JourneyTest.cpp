@@ -16,24 +16,6 @@ std::wstring WideProgramPath(const char* variable) {
     return Widened(ProgramPath(variable));
 }
 
-std::wstring WideTempFolder(const char* name) {
-    const std::wstring folder = Widened(TempPath()) + Widened(name);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-// The foreign files under the names their UTF-8 bytes spell in codePage, and
-// the SFV file listing them; returns the SFV file's path.
-std::wstring WriteListedFiles(const std::wstring& folder, UINT codePage) {
-    for (const ForeignName& name : kForeignNames) {
-        EXPECT_TRUE(
-            WriteWideNamedFile(folder + L"\\" + DecodedAs(codePage, name.utf8), name.contents));
-    }
-    const std::wstring list = folder + L"\\" + DecodedAs(codePage, kForeignListUtf8);
-    EXPECT_TRUE(WriteWideNamedFile(list, ForeignSfvText()));
-    return list;
-}
-
 // Opens the list from the command line, checks the names it shows, presses
 // Check and expects every entry good.
 void LoadAndCheckGood(const char* programVariable, const std::wstring& list, UINT codePage) {
@@ -60,17 +42,17 @@ void LoadAndCheckGood(const char* programVariable, const std::wstring& list, UIN
 } // namespace
 
 TEST(Utf8Journey, Utf8BuildListsForeignNamesFromTheCommandLineAndChecksThemGood) {
-    const std::wstring folder = WideTempFolder("zavrik-e2e-utf8-check");
+    const std::wstring folder = Widened(MakeTestFolder("e2e-utf8-check"));
     LoadAndCheckGood("ZAVRIK_UTF8_EXE", WriteListedFiles(folder, CP_UTF8), CP_UTF8);
 }
 
 TEST(Utf8Journey, StandardBuildReadsTheSameBytesAsCodePageCharacters) {
-    const std::wstring folder = WideTempFolder("zavrik-e2e-cp1252-check");
+    const std::wstring folder = Widened(MakeTestFolder("e2e-cp1252-check"));
     LoadAndCheckGood("ZAVRIK_EXE", WriteListedFiles(folder, 1252), 1252);
 }
 
 TEST(Utf8Journey, Utf8BuildMakesAddedForeignNamesIntoUtf8Lines) {
-    const std::wstring folder = WideTempFolder("zavrik-e2e-utf8-make");
+    const std::wstring folder = Widened(MakeTestFolder("e2e-utf8-make"));
     std::vector<std::wstring> names;
     for (const ForeignName& name : kForeignNames) {
         ASSERT_TRUE(WriteWideNamedFile(folder + L"\\" + name.wide, name.contents));

@@ -1,6 +1,6 @@
-// Shared by the window tests of names beyond the code page: the files of
-// tests/ForeignNames.h written under the names a build should open, an SFV
-// file that lists them in UTF-8, and reads of the list as the user sees it.
+// Shared by the window tests of names beyond the code page: the test folder
+// by its UTF-16 name, a load of a path pasted as UTF-16, and reads of the list
+// as the user sees it.
 #pragma once
 
 #include "ListFixture.h"
@@ -13,18 +13,6 @@ using WideRows = std::vector<std::wstring>;
 
 class CodePageNames : public LoadAndCheck {
   protected:
-    // Writes every foreign file under the UTF-16 name that its UTF-8 bytes
-    // decode to in codePage, and the SFV list under its own name.
-    std::wstring WriteListedFiles(UINT codePage) {
-        for (const ForeignName& name : kForeignNames) {
-            EXPECT_TRUE(WriteWideNamedFile(WideFolder() + L"\\" + DecodedAs(codePage, name.utf8),
-                                           name.contents))
-                << name.utf8;
-        }
-        const std::wstring list = WideFolder() + L"\\" + DecodedAs(codePage, kForeignListUtf8);
-        EXPECT_TRUE(WriteWideNamedFile(list, ForeignSfvText()));
-        return list;
-    }
     std::wstring WideFolder() const { return Widened(folder); }
     // Pastes the path into the path box, as a user would, and waits for the load.
     void LoadWide(const std::wstring& path) {

@@ -5,7 +5,7 @@
 
 TEST_F(CodePageNames, StandardBuildListsUtf8BytesAsCodePageCharactersAndOpensThoseNames) {
     ASSERT_EQ(1252u, GetACP());
-    LoadWide(WriteListedFiles(1252));
+    LoadWide(WriteListedFiles(WideFolder(), 1252));
     WideRows shown;
     Rows bytes;
     for (const ForeignName& name : kForeignNames) {

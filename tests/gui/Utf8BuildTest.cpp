@@ -25,7 +25,7 @@ class Utf8Build : public CodePageNames {
 };
 
 TEST_F(Utf8Build, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
-    LoadWide(WriteListedFiles(CP_UTF8));
+    LoadWide(WriteListedFiles(WideFolder(), CP_UTF8));
     WideRows shown;
     Rows bytes;
     for (const ForeignName& name : kForeignNames) {
