@@ -2,7 +2,6 @@
 
 #include "cli/CaseMatch.h"
 #include "cli/CheckExtras.h"
-#include "cli/OrderedPool.h"
 #include "cli/PathText.h"
 #include "cli/Platform.h"
 #include "cli/Progress.h"
@@ -110,17 +109,13 @@ class CheckCommand {
     }
 
     void RunJobs() {
-        const CrcKernelFn kernel = PickCrcKernel().update;
-        PoolJobs pool;
-        pool.count = jobs_.size();
         std::vector<std::string> paths;
         for (const CheckJob& job : jobs_) {
             paths.push_back(job.path);
         }
-        const ReadSchedule schedule(paths, options_);
-        schedule.ApplyTo(pool);
-        pool.work = [&](std::size_t i) {
-            ChecksumContext context{stop_, progress_->BytesDone(), kernel, schedule.DiskTurnOf(i)};
+        ReadPass pass;
+        pass.paths = paths;
+        pass.read = [&](std::size_t i, ChecksumContext& context) {
             bool stopped = false;
             results_[i] =
                 CheckEntry(lists_[jobs_[i].list], jobs_[i], run_.reader, context, stopped);
@@ -130,14 +125,8 @@ class CheckCommand {
         // then the entries are printed, found names included.
         const bool beside = options_.extra || options_.findRenamed;
         std::vector<std::size_t> finished;
-        pool.emit = [&](std::size_t i) { beside ? finished.push_back(i) : Emit(i); };
-        pool.tick = [&] {
-            if (run_.interrupted.load()) {
-                stop_.store(true);
-            }
-            progress_->Draw();
-        };
-        checked_ = RunOrdered(pool, stop_);
+        pass.emit = [&](std::size_t i) { beside ? finished.push_back(i) : Emit(i); };
+        checked_ = RunReadPass(pass, options_, run_, stop_, *progress_);
         if (run_.interrupted.load()) {
             stop_.store(true);
         }

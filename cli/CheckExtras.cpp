@@ -3,7 +3,6 @@
 #include "cli/CaseMatch.h"
 #include "cli/ExtraFiles.h"
 #include "cli/Make.h"
-#include "cli/OrderedPool.h"
 #include "cli/PathText.h"
 #include "cli/Platform.h"
 #include "cli/ReadSchedule.h"
@@ -113,28 +112,16 @@ class ListSearch {
                 paths.push_back(JoinPath(list_.folder, extras_[x].name));
             }
         }
-        const CrcKernelFn kernel = PickCrcKernel().update;
-        PoolJobs pool;
-        pool.count = wanted.size();
-        const ReadSchedule schedule(paths, context_.options);
-        schedule.ApplyTo(pool);
-        pool.work = [&](std::size_t i) {
-            ChecksumContext checksum{context_.stop, context_.progress.BytesDone(), kernel,
-                                     schedule.DiskTurnOf(i)};
+        ReadPass pass;
+        pass.paths = paths;
+        pass.read = [&](std::size_t i, ChecksumContext& checksum) {
             const FileOutcome outcome = context_.run.reader.Checksum(paths[i], checksum);
             if (outcome.kind == FileOutcome::Kind::Read) {
                 crcs_[wanted[i]] = outcome.crc;
             }
             return outcome.kind != FileOutcome::Kind::Stopped;
         };
-        pool.emit = [](std::size_t) {};
-        pool.tick = [&] {
-            if (context_.run.interrupted.load()) {
-                context_.stop.store(true);
-            }
-            context_.progress.Draw();
-        };
-        RunOrdered(pool, context_.stop);
+        RunReadPass(pass, context_.options, context_.run, context_.stop, context_.progress);
     }
 
     void Settle(std::size_t job, const RenameMatch& match) {

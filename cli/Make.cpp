@@ -1,6 +1,5 @@
 #include "cli/Make.h"
 
-#include "cli/OrderedPool.h"
 #include "cli/PathText.h"
 #include "cli/Progress.h"
 #include "cli/ReadSchedule.h"
@@ -220,34 +219,24 @@ class MakeCommand {
         }
         ProgressLine progress(run_.console, ProgressWanted(options_.progress, run_.console), total);
         std::vector<FileOutcome> outcomes(items_.size());
-        const CrcKernelFn kernel = PickCrcKernel().update;
         bool failed = false;
-        PoolJobs pool;
-        pool.count = items_.size();
         std::vector<std::string> paths;
         for (const MakeItem& item : items_) {
             paths.push_back(item.path);
         }
-        const ReadSchedule schedule(paths, options_);
-        schedule.ApplyTo(pool);
-        pool.work = [&](std::size_t i) {
-            ChecksumContext context{stop_, progress.BytesDone(), kernel, schedule.DiskTurnOf(i)};
+        ReadPass pass;
+        pass.paths = paths;
+        pass.read = [&](std::size_t i, ChecksumContext& context) {
             outcomes[i] = run_.reader.Checksum(items_[i].path, context);
             return outcomes[i].kind != FileOutcome::Kind::Stopped;
         };
-        pool.emit = [&](std::size_t i) {
+        pass.emit = [&](std::size_t i) {
             if (failed || !EmitEntry(items_[i], outcomes[i], progress)) {
                 failed = true;
                 stop_.store(true);
             }
         };
-        pool.tick = [&] {
-            if (run_.interrupted.load()) {
-                stop_.store(true);
-            }
-            progress.Draw();
-        };
-        const std::size_t written = RunOrdered(pool, stop_);
+        const std::size_t written = RunReadPass(pass, options_, run_, stop_, progress);
         progress.Clear();
         if (failed) {
             return false;

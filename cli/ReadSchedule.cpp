@@ -2,6 +2,7 @@
 
 #include "cli/DeviceQuery.h"
 #include "cli/Platform.h"
+#include "crc/CrcKernels.h"
 
 namespace zavrik::cli {
 
@@ -26,5 +27,26 @@ ReadSchedule::ReadSchedule(std::span<const std::string> paths, const IoSettings&
 
 ReadSchedule::ReadSchedule(std::span<const std::string> paths, const CliOptions& options)
     : ReadSchedule(paths, IoSettingsOf(options), *MakeSystemDeviceQuery()) {}
+
+std::size_t RunReadPass(const ReadPass& pass, const CliOptions& options, CliRun& run,
+                        std::atomic<bool>& stop, ProgressLine& progress) {
+    const CrcKernelFn kernel = PickCrcKernel().update;
+    const ReadSchedule schedule(pass.paths, options);
+    PoolJobs pool;
+    pool.count = pass.paths.size();
+    schedule.ApplyTo(pool);
+    pool.work = [&](std::size_t i) {
+        ChecksumContext context{stop, progress.BytesDone(), kernel, schedule.DiskTurnOf(i)};
+        return pass.read(i, context);
+    };
+    pool.emit = pass.emit;
+    pool.tick = [&] {
+        if (run.interrupted.load()) {
+            stop.store(true);
+        }
+        progress.Draw();
+    };
+    return RunOrdered(pool, stop);
+}
 
 } // namespace zavrik::cli

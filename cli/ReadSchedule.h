@@ -1,11 +1,16 @@
 // The pool's lanes for a run: the files grouped by the device that holds
-// them, each device read by as many threads as its kind allows.
+// them, each device read by as many threads as its kind allows; and the one
+// pass every command reads its files with.
 #pragma once
 
+#include "cli/CliRun.h"
 #include "cli/IoPolicy.h"
 #include "cli/OrderedPool.h"
 #include "cli/Options.h"
+#include "cli/Progress.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -40,5 +45,19 @@ class ReadSchedule {
     std::vector<std::unique_ptr<std::mutex>> turns_;
     std::vector<std::mutex*> turnOfJob_;
 };
+
+// A command's checksums over a set of files, read on the pool as the schedule
+// lays them out, with the progress line drawn and Ctrl+C setting stop.
+struct ReadPass {
+    std::span<const std::string> paths; // job i's file, as for ReadSchedule
+    // Reads job i with the context given; false when it gave up because of stop.
+    std::function<bool(std::size_t, ChecksumContext&)> read;
+    // Called on the calling thread for every finished job, in job order.
+    std::function<void(std::size_t)> emit = [](std::size_t) {};
+};
+
+// Runs the pass under --io, --jobs and --uncached; returns the jobs emitted.
+std::size_t RunReadPass(const ReadPass& pass, const CliOptions& options, CliRun& run,
+                        std::atomic<bool>& stop, ProgressLine& progress);
 
 } // namespace zavrik::cli

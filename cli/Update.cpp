@@ -5,7 +5,6 @@
 #include "cli/ExtraFiles.h"
 #include "cli/ListUpdate.h"
 #include "cli/Make.h"
-#include "cli/OrderedPool.h"
 #include "cli/PathText.h"
 #include "cli/Platform.h"
 #include "cli/Progress.h"
@@ -103,24 +102,13 @@ class UpdateCommand {
         }
         ProgressLine progress(run_.console, ProgressWanted(options_.progress, run_.console), total);
         std::vector<FileOutcome> outcomes(items_.size());
-        const CrcKernelFn kernel = PickCrcKernel().update;
-        PoolJobs pool;
-        pool.count = items_.size();
-        const ReadSchedule schedule(paths, options_);
-        schedule.ApplyTo(pool);
-        pool.work = [&](std::size_t i) {
-            ChecksumContext context{stop_, progress.BytesDone(), kernel, schedule.DiskTurnOf(i)};
+        ReadPass pass;
+        pass.paths = paths;
+        pass.read = [&](std::size_t i, ChecksumContext& context) {
             outcomes[i] = run_.reader.Checksum(items_[i].path, context);
             return outcomes[i].kind != FileOutcome::Kind::Stopped;
         };
-        pool.emit = [](std::size_t) {};
-        pool.tick = [&] {
-            if (run_.interrupted.load()) {
-                stop_.store(true);
-            }
-            progress.Draw();
-        };
-        const std::size_t done = RunOrdered(pool, stop_);
+        const std::size_t done = RunReadPass(pass, options_, run_, stop_, progress);
         progress.Clear();
         if (run_.interrupted.load() || done < items_.size()) {
             SayError(run_.console, "interrupted; " + listPath_ + " was not changed");
