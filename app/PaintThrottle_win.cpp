@@ -45,15 +45,18 @@ void ShowFollowedStatus() {
 }
 
 // The entry is scrolled into view before the list paints again: scrolling a
-// list that paints would draw it twice.
-void PaintNow() {
+// list that paints would draw it twice. With now false, the list paints when
+// the next message loop comes to it.
+void PaintNow(bool now = true) {
     if (paint.catchUp != nullptr) {
         paint.catchUp();
     }
     ShowPendingEntry();
     SendMessageA(app.fileList, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(app.fileList, nullptr, TRUE);
-    UpdateWindow(app.fileList);
+    if (now) {
+        UpdateWindow(app.fileList);
+    }
     ShowFollowedStatus();
     paint.lastPaint = GetTickCount();
 }
@@ -75,6 +78,13 @@ void HoldPainting(bool hold) {
     } else if (!hold && paint.held) {
         paint.held = false;
         PaintNow();
+    }
+}
+
+void ResumePaintingBehindBox() {
+    if (paint.held) {
+        paint.held = false;
+        PaintNow(false);
     }
 }
 

@@ -13,6 +13,10 @@
 // All on the interface thread. Hold painting back (true), or paint now and
 // resume (false); holding twice, or resuming twice, is the same as once.
 void HoldPainting(bool hold);
+// Resume as HoldPainting(false) does, but leave the list's paint to the
+// message loop of a modal box about to show over it: the list ends the same,
+// painted once, and the box comes up without waiting for that paint.
+void ResumePaintingBehindBox();
 // Scroll entry index wholly into view, now or at the next paint.
 void ShowEntry(int index);
 // A run's activity text for status part 0 that names the entry in hand: at

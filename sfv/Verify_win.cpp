@@ -116,11 +116,15 @@ void OnCheckBegins(Job&) {
 
 LRESULT OnCheckSummary() {
     app.runActive = 0;
-    HoldPainting(false); // the summary shows over the finished list
-    EndRunEntries();
-    if (SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+    const bool summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (!summary) {
+        HoldPainting(false);
+        EndRunEntries();
         return 0;
     }
+    // The summary shows over the finished list, which its box's loop paints.
+    ResumePaintingBehindBox();
+    EndRunEntries();
     std::snprintf(app.lineText, sizeof app.lineText,
                   "%3i file(s) Good\n%3i file(s) Bad\n%3i file(s) Lost", app.goodCount,
                   app.badCount, app.lostCount);
