@@ -145,18 +145,29 @@ uint32_t FoldInTurn(DWORD bufferSize) {
     return reg;
 }
 
-// Two chunks in flight: a reading thread fills one while this thread folds
-// the other. They hand the chunks over through flags in shared memory, since
-// an event's round trip through the Wine server costs more than a cached
-// chunk takes to read.
+// Chunks in flight: reading threads fill them while this thread folds the
+// ones before, in file order. One thread copies a cached file out of the page
+// cache no faster than cat does, so kReaders of them read alternate chunks,
+// each through a handle of its own (a handle has one file position). They
+// hand the chunks over through flags in shared memory, since an event's round
+// trip through the Wine server costs more than a cached chunk takes to read.
+constexpr int kReaders = 2;
+constexpr int kChunksInFlight = 2 * kReaders; // chunk i goes to slot i % kChunksInFlight
+
 struct ReadAhead {
-    HANDLE file;
     DWORD chunkSize;
-    BYTE* chunks[2];
-    DWORD counts[2];
-    bool last[2];                // the file ends with this chunk
-    std::atomic<LONG> filled[2]; // 1 from the reader's hand-over to the folder's
-    std::atomic<LONG> stop;      // the folder needs no more chunks
+    BYTE* chunks[kChunksInFlight];
+    DWORD counts[kChunksInFlight];
+    bool last[kChunksInFlight];                // the file ends with this chunk
+    std::atomic<LONG> filled[kChunksInFlight]; // 1 from a reader's hand-over to the folder's
+    std::atomic<LONG> stop;                    // the folder needs no more chunks
+};
+
+struct Reader {
+    ReadAhead* ahead;
+    HANDLE file;
+    int first; // the first chunk it reads; then every kReaders-th one
+    HANDLE thread;
 };
 
 // Waits until flag is want, spinning first, then yielding, then sleeping: a
@@ -179,17 +190,22 @@ bool WaitForFlag(const std::atomic<LONG>& flag, LONG want, const std::atomic<LON
 }
 
 DWORD WINAPI ReadAheadThread(LPVOID parameter) {
-    ReadAhead& ahead = *static_cast<ReadAhead*>(parameter);
-    uint64_t offset = 0;
-    for (int k = 0;; k ^= 1) {
+    Reader& reader = *static_cast<Reader*>(parameter);
+    ReadAhead& ahead = *reader.ahead;
+    uint64_t position = 0;
+    for (uint64_t chunk = static_cast<uint64_t>(reader.first);; chunk += kReaders) {
+        const int k = static_cast<int>(chunk % kChunksInFlight);
         if (!WaitForFlag(ahead.filled[k], 0, &ahead.stop)) {
             return 0;
         }
-        bool broken = false;
-        const DWORD count = ReadSpan(ahead.file, offset, ahead.chunks[k], ahead.chunkSize, broken);
-        offset += count;
+        const uint64_t offset = chunk * ahead.chunkSize;
+        bool broken = position != offset && !SeekTo(reader.file, offset);
+        const DWORD count =
+            broken ? 0 : ReadSpan(reader.file, offset, ahead.chunks[k], ahead.chunkSize, broken);
+        position = offset + count;
         ahead.counts[k] = count;
-        ahead.last[k] = broken || count == 0;
+        // A short read ends the file: the next chunk's offset would leave a gap.
+        ahead.last[k] = broken || count < ahead.chunkSize;
         ahead.filled[k].store(1, std::memory_order_release);
         if (ahead.last[k]) {
             return 0;
@@ -197,10 +213,10 @@ DWORD WINAPI ReadAheadThread(LPVOID parameter) {
     }
 }
 
-// Folds the chunks that the reading thread hands over, in file order.
+// Folds the chunks that the readers hand over, in file order.
 uint32_t FoldHandedOver(ReadAhead& ahead) {
     uint32_t reg = zavrik::kCrcPreset;
-    for (int k = 0;; k ^= 1) {
+    for (int k = 0;; k = (k + 1) % kChunksInFlight) {
         WaitForFlag(ahead.filled[k], 1, nullptr);
         app.transferCount = ahead.counts[k];
         const bool more = app.transferCount != 0 &&
@@ -212,28 +228,82 @@ uint32_t FoldHandedOver(ReadAhead& ahead) {
     }
 }
 
-// Reads ahead on a thread of its own; falls back to reading in turn when the
-// second chunk or the thread cannot be had.
-uint32_t FoldReadingAhead() {
-    ReadAhead ahead{};
-    ahead.file = app.crcFile;
+// Takes the chunks beyond the first, which is the read buffer; false when one
+// cannot be had.
+bool TakeChunks(ReadAhead& ahead) {
     ahead.chunkSize = kReadChunkSize;
     ahead.chunks[0] = app.readBuffer;
-    ahead.chunks[1] = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kReadChunkSize));
-    HANDLE reader = ahead.chunks[1] == nullptr
-                        ? nullptr
-                        : CreateThread(nullptr, 0, ReadAheadThread, &ahead, 0, nullptr);
-    if (reader == nullptr) {
-        if (ahead.chunks[1] != nullptr) {
-            GlobalFree(ahead.chunks[1]);
+    for (int k = 1; k < kChunksInFlight; ++k) {
+        ahead.chunks[k] =
+            static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kReadChunkSize));
+        if (ahead.chunks[k] == nullptr) {
+            return false;
         }
+    }
+    return true;
+}
+
+void GiveChunksBack(ReadAhead& ahead) {
+    for (int k = 1; k < kChunksInFlight; ++k) {
+        if (ahead.chunks[k] != nullptr) {
+            GlobalFree(ahead.chunks[k]);
+        }
+    }
+}
+
+// Starts the readers; false, with none left running, when a handle or a
+// thread cannot be had. The first reader reads through the item's own handle.
+bool StartReaders(ReadAhead& ahead, Reader (&readers)[kReaders]) {
+    int started = 0;
+    for (; started < kReaders; ++started) {
+        Reader& reader = readers[started];
+        reader = Reader{&ahead, app.crcFile, started, nullptr};
+        if (started > 0) {
+            reader.file =
+                CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            if (reader.file == INVALID_HANDLE_VALUE) {
+                break;
+            }
+        }
+        reader.thread = CreateThread(nullptr, 0, ReadAheadThread, &reader, 0, nullptr);
+        if (reader.thread == nullptr) {
+            if (started > 0) {
+                CloseHandle(reader.file);
+            }
+            break;
+        }
+    }
+    return started == kReaders;
+}
+
+// Stops the readers that were started and waits for them: they may be
+// reading still, and the file stays open till then.
+void StopReaders(ReadAhead& ahead, Reader (&readers)[kReaders]) {
+    ahead.stop.store(1, std::memory_order_release);
+    for (int r = 0; r < kReaders && readers[r].thread != nullptr; ++r) {
+        WaitForSingleObject(readers[r].thread, INFINITE);
+        CloseHandle(readers[r].thread);
+        if (r > 0) {
+            CloseHandle(readers[r].file);
+        }
+    }
+}
+
+// Reads ahead on threads of their own; falls back to reading in turn when a
+// chunk, a handle or a thread cannot be had.
+uint32_t FoldReadingAhead() {
+    ReadAhead ahead{};
+    Reader readers[kReaders]{};
+    if (!TakeChunks(ahead) || !StartReaders(ahead, readers)) {
+        StopReaders(ahead, readers);
+        GiveChunksBack(ahead);
+        SeekTo(app.crcFile, 0); // a reader may have moved the position
         return FoldInTurn(kReadChunkSize);
     }
     const uint32_t reg = FoldHandedOver(ahead);
-    ahead.stop.store(1, std::memory_order_release);
-    WaitForSingleObject(reader, INFINITE); // it may be reading still: the file stays open till then
-    CloseHandle(reader);
-    GlobalFree(ahead.chunks[1]);
+    StopReaders(ahead, readers);
+    GiveChunksBack(ahead);
     return reg;
 }
 
