@@ -2,7 +2,7 @@
 // of the same bytes over buffers of one read block and of 1 MiB, then each kernel's speed as a
 // ratio to zlib's on the same buffer, measured in the same run.
 #include "bench/BareRead.h"
-#include "crc/CrcKernels.h"
+#include "core/crc/CrcKernels.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

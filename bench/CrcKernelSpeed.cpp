@@ -1,9 +1,9 @@
 // Every CRC kernel, zlib's crc32 and the bare read of the same bytes over the
 // same buffers in one run, printed as MB/s and as ratios to zlib. A plain timing loop, so it builds
 // for Windows too, where no Google Benchmark package exists, and runs under Wine.
-#include "crc/Crc32.h"
+#include "core/crc/Crc32.h"
 #include "bench/BareRead.h"
-#include "crc/CrcKernels.h"
+#include "core/crc/CrcKernels.h"
 
 #include <zlib.h>
 

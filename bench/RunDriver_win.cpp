@@ -7,11 +7,11 @@
 // files, and CreateFileA, GetFileSize and CloseHandle for the load.
 //   run_driver check SFV | make SFV | load SFV | bareloop SFV | opensize SFV
 //              | readloop SFV | costs SFV
-#include "../tests/e2e/RemoteProgram.h"
+#include "tests/window/e2e/RemoteProgram.h"
 
-#include "app/AppState_win.h"
-#include "crc/FileCrc_win.h"
-#include "sfv/SfvFormat.h"
+#include "window/base/AppState_win.h"
+#include "window/checksum/FileCrc_win.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <psapi.h>
 

@@ -1,28 +1,27 @@
 # zavrik-cli's reading per device, uncached reads, extra and renamed files and
 # list updates: sources of the command line's own library, with their tests.
 target_sources(zavrik_cli_core PRIVATE
-  cli/IoPolicy.cpp
-  cli/ReadSchedule.cpp
-  cli/ReadingOptions.cpp
-  cli/UncachedFile.cpp
-  cli/UncachedReader.cpp
-  cli/ExtraFiles.cpp
-  cli/SummaryLines.cpp
-  cli/CheckExtras.cpp
-  cli/ListUpdate.cpp
-  cli/Update.cpp
+  cli/platform/IoPolicy.cpp
+  cli/run/ReadSchedule.cpp
+  cli/run/ReadingOptions.cpp
+  cli/platform/UncachedFile.cpp
+  cli/run/UncachedReader.cpp
+  cli/commands/ExtraFiles.cpp
+  cli/commands/CheckExtras.cpp
+  cli/commands/ListUpdate.cpp
+  cli/commands/Update.cpp
 )
 if(WIN32)
   target_sources(zavrik_cli_core PRIVATE
-    cli/DeviceQuery_win.cpp
-    cli/UncachedFile_win.cpp
-    cli/RenameFile_win.cpp
+    cli/platform/DeviceQuery_win.cpp
+    cli/platform/UncachedFile_win.cpp
+    cli/platform/RenameFile_win.cpp
   )
 else()
   target_sources(zavrik_cli_core PRIVATE
-    cli/DeviceQuery_posix.cpp
-    cli/UncachedFile_posix.cpp
-    cli/RenameFile_posix.cpp
+    cli/platform/DeviceQuery_posix.cpp
+    cli/platform/UncachedFile_posix.cpp
+    cli/platform/RenameFile_posix.cpp
   )
 endif()
 

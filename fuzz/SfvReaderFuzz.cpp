@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the SFV reader and checks every entry it hands over.
 // libFuzzer passes each input in an exactly-sized heap block, so ASan reports
 // any read past the last byte.
-#include "sfv/SfvFormat.h"
+#include "core/sfv/SfvFormat.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Drives the line writers with arbitrary fields and capacities: a line is
 // written whole exactly when it fits, never past capacity, and an entry line
 // with a readable name reads back as that one entry.
-#include "sfv/SfvFormat.h"
+#include "core/sfv/SfvFormat.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <algorithm>

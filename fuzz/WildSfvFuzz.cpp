@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the reader for SFV files as written in the wild and
 // checks every entry and malformed line it hands over.
-#include "cli/WildSfv.h"
+#include "core/sfv/WildSfv.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "cli/CaseMatch.h"
+#include "cli/commands/CaseMatch.h"
 
-#include "cli/PathText.h"
-#include "cli/Platform.h"
+#include "core/sfv/PathText.h"
+#include "cli/platform/Platform.h"
 
 #include <vector>
 

@@ -1,13 +1,13 @@
-#include "cli/Check.h"
+#include "cli/commands/Check.h"
 
-#include "cli/CaseMatch.h"
-#include "cli/CheckExtras.h"
-#include "cli/PathText.h"
-#include "cli/Platform.h"
-#include "cli/Progress.h"
-#include "cli/ReadSchedule.h"
-#include "sfv/CrcMatch.h"
-#include "sfv/SfvFormat.h"
+#include "cli/commands/CaseMatch.h"
+#include "cli/commands/CheckExtras.h"
+#include "core/sfv/PathText.h"
+#include "cli/platform/Platform.h"
+#include "cli/run/Progress.h"
+#include "cli/run/ReadSchedule.h"
+#include "core/sfv/CrcMatch.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <memory>
 

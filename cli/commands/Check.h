@@ -2,8 +2,8 @@
 // the pool and report the results in list order.
 #pragma once
 
-#include "cli/CheckReport.h"
-#include "cli/CliRun.h"
+#include "cli/commands/CheckReport.h"
+#include "cli/run/CliRun.h"
 
 #include <cstdint>
 #include <string>

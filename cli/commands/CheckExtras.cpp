@@ -1,14 +1,14 @@
-#include "cli/CheckExtras.h"
+#include "cli/commands/CheckExtras.h"
 
-#include "cli/CaseMatch.h"
-#include "cli/ExtraFiles.h"
-#include "cli/Make.h"
-#include "cli/PathText.h"
-#include "cli/Platform.h"
-#include "cli/ReadSchedule.h"
-#include "cli/RenameFile.h"
-#include "cli/SummaryLines.h"
-#include "sfv/SfvFormat.h"
+#include "cli/commands/CaseMatch.h"
+#include "cli/commands/ExtraFiles.h"
+#include "cli/commands/Make.h"
+#include "core/sfv/PathText.h"
+#include "cli/platform/Platform.h"
+#include "cli/run/ReadSchedule.h"
+#include "cli/platform/RenameFile.h"
+#include "core/sfv/SummaryLines.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <charconv>
 #include <map>

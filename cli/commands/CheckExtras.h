@@ -3,8 +3,8 @@
 // (--find-renamed), and renaming those back (--rename, --dry-run).
 #pragma once
 
-#include "cli/Check.h"
-#include "cli/Progress.h"
+#include "cli/commands/Check.h"
+#include "cli/run/Progress.h"
 
 #include <atomic>
 #include <string>

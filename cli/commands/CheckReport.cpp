@@ -1,6 +1,6 @@
-#include "cli/CheckReport.h"
+#include "cli/commands/CheckReport.h"
 
-#include "cli/TextBytes.h"
+#include "core/text/TextBytes.h"
 
 namespace zavrik::cli {
 

@@ -1,8 +1,8 @@
 // What a check found, and the two ways it is printed: lines or one JSON document.
 #pragma once
 
-#include "cli/CliRun.h"
-#include "cli/ListReader.h"
+#include "cli/run/CliRun.h"
+#include "core/sfv/ListReader.h"
 
 #include <cstdint>
 #include <memory>

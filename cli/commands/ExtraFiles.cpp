@@ -1,4 +1,4 @@
-#include "cli/ExtraFiles.h"
+#include "cli/commands/ExtraFiles.h"
 
 #include <unordered_set>
 

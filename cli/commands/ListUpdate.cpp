@@ -1,6 +1,6 @@
-#include "cli/ListUpdate.h"
-#include "cli/SummaryLines.h"
-#include "sfv/SfvFormat.h"
+#include "cli/commands/ListUpdate.h"
+#include "core/sfv/SummaryLines.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <vector>
 

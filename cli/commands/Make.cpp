@@ -1,9 +1,9 @@
-#include "cli/Make.h"
+#include "cli/commands/Make.h"
 
-#include "cli/PathText.h"
-#include "cli/Progress.h"
-#include "cli/ReadSchedule.h"
-#include "sfv/SfvFormat.h"
+#include "core/sfv/PathText.h"
+#include "cli/run/Progress.h"
+#include "cli/run/ReadSchedule.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,8 +3,8 @@
 // temporary file.
 #pragma once
 
-#include "cli/CliRun.h"
-#include "cli/Platform.h"
+#include "cli/run/CliRun.h"
+#include "cli/platform/Platform.h"
 
 #include <string>
 #include <vector>

@@ -1,14 +1,14 @@
-#include "cli/Update.h"
+#include "cli/commands/Update.h"
 
-#include "cli/CaseMatch.h"
-#include "cli/Check.h"
-#include "cli/ExtraFiles.h"
-#include "cli/ListUpdate.h"
-#include "cli/Make.h"
-#include "cli/PathText.h"
-#include "cli/Platform.h"
-#include "cli/Progress.h"
-#include "cli/ReadSchedule.h"
+#include "cli/commands/CaseMatch.h"
+#include "cli/commands/Check.h"
+#include "cli/commands/ExtraFiles.h"
+#include "cli/commands/ListUpdate.h"
+#include "cli/commands/Make.h"
+#include "core/sfv/PathText.h"
+#include "cli/platform/Platform.h"
+#include "cli/run/Progress.h"
+#include "cli/run/ReadSchedule.h"
 
 #include <set>
 

@@ -2,7 +2,7 @@
 // keeping every byte already in it, through a temporary file renamed over it.
 #pragma once
 
-#include "cli/CliRun.h"
+#include "cli/run/CliRun.h"
 
 namespace zavrik::cli {
 

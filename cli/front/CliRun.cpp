@@ -1,8 +1,8 @@
-#include "cli/CliRun.h"
+#include "cli/run/CliRun.h"
 
-#include "cli/Platform.h"
-#include "cli/UncachedReader.h"
-#include "cli/Update.h"
+#include "cli/platform/Platform.h"
+#include "cli/run/UncachedReader.h"
+#include "cli/commands/Update.h"
 
 namespace zavrik::cli {
 

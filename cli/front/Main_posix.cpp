@@ -1,5 +1,5 @@
 // zavrik-cli's entry on Linux: arguments are bytes and go through unchanged.
-#include "cli/CliRun.h"
+#include "cli/run/CliRun.h"
 
 #include <string>
 #include <vector>

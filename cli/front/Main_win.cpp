@@ -1,6 +1,6 @@
 // zavrik-cli.exe's entry: the arguments are taken from the wide command line
 // as UTF-8, so any file name given there opens.
-#include "cli/CliRun.h"
+#include "cli/run/CliRun.h"
 
 #include <windows.h>
 

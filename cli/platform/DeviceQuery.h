@@ -3,7 +3,7 @@
 // flag; on Windows the volume, the drive type and the seek-penalty query.
 #pragma once
 
-#include "cli/IoPolicy.h"
+#include "cli/platform/IoPolicy.h"
 
 #include <cstdint>
 #include <memory>

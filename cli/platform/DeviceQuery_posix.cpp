@@ -1,4 +1,4 @@
-#include "cli/DeviceQuery.h"
+#include "cli/platform/DeviceQuery.h"
 
 #include <algorithm>
 #include <array>

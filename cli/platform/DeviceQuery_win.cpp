@@ -1,5 +1,5 @@
-#include "cli/DeviceQuery.h"
-#include "cli/Platform_win.h"
+#include "cli/platform/DeviceQuery.h"
+#include "cli/platform/Platform_win.h"
 
 #include <windows.h>
 #include <winioctl.h>

@@ -1,9 +1,9 @@
 // The platform layer on Linux: POSIX files and folders, statx for the birth
 // time, the en-US time texts, the terminal and SIGINT.
-#include "cli/Platform.h"
+#include "cli/platform/Platform.h"
 
-#include "cli/PathText.h"
-#include "cli/TimeText.h"
+#include "core/sfv/PathText.h"
+#include "core/text/TimeText.h"
 
 #include <dirent.h>
 #include <fcntl.h>

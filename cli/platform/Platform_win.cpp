@@ -1,11 +1,11 @@
 // The platform layer on Windows: wide-character file calls for names that are
 // UTF-8 and ANSI ones for the rest, the window's own time and date calls, the
 // console and Ctrl+C.
-#include "cli/Platform.h"
-#include "cli/Platform_win.h"
+#include "cli/platform/Platform.h"
+#include "cli/platform/Platform_win.h"
 
-#include "cli/PathText.h"
-#include "cli/TextBytes.h"
+#include "core/sfv/PathText.h"
+#include "core/text/TextBytes.h"
 
 #include <windows.h>
 

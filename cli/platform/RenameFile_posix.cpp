@@ -1,4 +1,4 @@
-#include "cli/RenameFile.h"
+#include "cli/platform/RenameFile.h"
 
 #include <cerrno>
 #include <cstdio>

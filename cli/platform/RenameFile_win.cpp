@@ -1,5 +1,5 @@
-#include "cli/RenameFile.h"
-#include "cli/Platform_win.h"
+#include "cli/platform/RenameFile.h"
+#include "cli/platform/Platform_win.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "cli/UncachedFile.h"
+#include "cli/platform/UncachedFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "cli/UncachedFile.h"
-#include "cli/Platform_win.h"
+#include "cli/platform/UncachedFile.h"
+#include "cli/platform/Platform_win.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // and the file reader; tests give their own to run commands in-process.
 #pragma once
 
-#include "cli/FileChecksum.h"
-#include "cli/Options.h"
+#include "cli/run/FileChecksum.h"
+#include "cli/run/Options.h"
 
 #include <atomic>
 #include <string>

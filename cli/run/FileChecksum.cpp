@@ -1,7 +1,7 @@
-#include "cli/FileChecksum.h"
+#include "cli/run/FileChecksum.h"
 
-#include "cli/Platform.h"
-#include "crc/Crc32.h"
+#include "cli/platform/Platform.h"
+#include "core/crc/Crc32.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // make call from their pool threads, and the plain reader behind it.
 #pragma once
 
-#include "crc/CrcKernels.h"
+#include "core/crc/CrcKernels.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The option table and the parser that reads a command line through it.
-#include "cli/Options.h"
-#include "cli/ReadingOptions.h"
+#include "cli/run/Options.h"
+#include "cli/run/ReadingOptions.h"
 
 #include <charconv>
 

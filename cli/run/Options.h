@@ -2,7 +2,7 @@
 // table of options so a new option is one row.
 #pragma once
 
-#include "cli/IoPolicy.h"
+#include "cli/platform/IoPolicy.h"
 
 #include <string>
 #include <string_view>

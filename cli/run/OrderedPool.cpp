@@ -1,6 +1,6 @@
-#include "cli/OrderedPool.h"
+#include "cli/run/OrderedPool.h"
 
-#include "cli/Platform.h"
+#include "cli/platform/Platform.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "cli/Progress.h"
+#include "cli/run/Progress.h"
 
 #include <cstdio>
 

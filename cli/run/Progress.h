@@ -2,7 +2,7 @@
 // left, redrawn in place. The pool's tick calls it at most ten times a second.
 #pragma once
 
-#include "cli/CliRun.h"
+#include "cli/run/CliRun.h"
 
 #include <atomic>
 #include <chrono>

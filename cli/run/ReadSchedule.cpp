@@ -1,8 +1,8 @@
-#include "cli/ReadSchedule.h"
+#include "cli/run/ReadSchedule.h"
 
-#include "cli/DeviceQuery.h"
-#include "cli/Platform.h"
-#include "crc/CrcKernels.h"
+#include "cli/platform/DeviceQuery.h"
+#include "cli/platform/Platform.h"
+#include "core/crc/CrcKernels.h"
 
 namespace zavrik::cli {
 

@@ -3,11 +3,11 @@
 // pass every command reads its files with.
 #pragma once
 
-#include "cli/CliRun.h"
-#include "cli/IoPolicy.h"
-#include "cli/OrderedPool.h"
-#include "cli/Options.h"
-#include "cli/Progress.h"
+#include "cli/run/CliRun.h"
+#include "cli/platform/IoPolicy.h"
+#include "cli/run/OrderedPool.h"
+#include "cli/run/Options.h"
+#include "cli/run/Progress.h"
 
 #include <atomic>
 #include <functional>

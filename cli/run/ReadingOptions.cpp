@@ -1,4 +1,4 @@
-#include "cli/ReadingOptions.h"
+#include "cli/run/ReadingOptions.h"
 
 namespace zavrik::cli {
 

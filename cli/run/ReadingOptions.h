@@ -3,7 +3,7 @@
 // rule for how they combine. The option table in Options.cpp names them.
 #pragma once
 
-#include "cli/Options.h"
+#include "cli/run/Options.h"
 
 #include <string>
 #include <string_view>

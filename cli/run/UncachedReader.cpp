@@ -1,6 +1,6 @@
-#include "cli/UncachedReader.h"
+#include "cli/run/UncachedReader.h"
 
-#include "cli/UncachedFile.h"
+#include "cli/platform/UncachedFile.h"
 
 #include <algorithm>
 #include <condition_variable>

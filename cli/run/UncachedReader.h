@@ -2,7 +2,7 @@
 // the plain reader, read around the page cache in long aligned blocks.
 #pragma once
 
-#include "cli/FileChecksum.h"
+#include "cli/run/FileChecksum.h"
 
 namespace zavrik::cli {
 

@@ -1,5 +1,5 @@
 // CRC-32/ISO-HDLC with one table look-up per byte, and the progress percentage.
-#include "crc/Crc32.h"
+#include "core/crc/Crc32.h"
 
 #include <array>
 #include <cmath>

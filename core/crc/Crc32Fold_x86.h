@@ -5,8 +5,8 @@
 // down to 128 bits, whose 16 bytes and the last few go through the tables.
 #pragma once
 
-#include "crc/Crc32.h"
-#include "crc/CrcKernels.h"
+#include "core/crc/Crc32.h"
+#include "core/crc/CrcKernels.h"
 
 #include <immintrin.h>
 

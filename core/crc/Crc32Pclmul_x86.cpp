@@ -1,7 +1,7 @@
 // CRC-32 by carry-less multiplication on 128-bit registers (SSE4.1 and
 // PCLMULQDQ): the folding kernel of Crc32Fold_x86.h at 16 bytes, 64 bytes a
 // step. Built with -msse4.1 -mpclmul.
-#include "crc/Crc32Fold_x86.h"
+#include "core/crc/Crc32Fold_x86.h"
 
 namespace zavrik {
 

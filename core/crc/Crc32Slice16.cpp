@@ -1,7 +1,7 @@
 // Slicing-by-16: table k holds the register effect of a byte followed by k zero
 // bytes, so sixteen look-ups fold sixteen bytes at once. Portable C++.
-#include "crc/Crc32.h"
-#include "crc/CrcKernels.h"
+#include "core/crc/Crc32.h"
+#include "core/crc/CrcKernels.h"
 
 #include <array>
 

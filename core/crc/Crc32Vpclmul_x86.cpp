@@ -1,7 +1,7 @@
 // CRC-32 by carry-less multiplication on 256-bit registers (AVX2 and
 // VPCLMULQDQ): the folding kernel of Crc32Fold_x86.h at 32 bytes, two 128-bit
 // lanes each, 128 bytes a step. Built with -mavx2 -mvpclmulqdq -mpclmul.
-#include "crc/Crc32Fold_x86.h"
+#include "core/crc/Crc32Fold_x86.h"
 
 namespace zavrik {
 

@@ -1,8 +1,8 @@
 // The kernel table and the pick from CPUID. The x86 kernels are listed only in
 // builds that compile them (ZAVRIK_CRC_X86, set by the build for x86 targets).
-#include "crc/CrcKernels.h"
+#include "core/crc/CrcKernels.h"
 
-#include "crc/Crc32.h"
+#include "core/crc/Crc32.h"
 
 #if ZAVRIK_CRC_X86
 #include <cpuid.h>

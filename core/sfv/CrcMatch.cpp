@@ -1,4 +1,4 @@
-#include "sfv/CrcMatch.h"
+#include "core/sfv/CrcMatch.h"
 
 namespace zavrik {
 

@@ -1,6 +1,6 @@
-#include "cli/ListReader.h"
+#include "core/sfv/ListReader.h"
 
-#include "sfv/SfvFormat.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <algorithm>
 

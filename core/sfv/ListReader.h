@@ -2,7 +2,7 @@
 // with the window's own reader; both give the same entry records.
 #pragma once
 
-#include "cli/WildSfv.h"
+#include "core/sfv/WildSfv.h"
 
 #include <cstddef>
 #include <cstdint>

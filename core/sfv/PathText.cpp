@@ -1,4 +1,4 @@
-#include "cli/PathText.h"
+#include "core/sfv/PathText.h"
 
 #include <vector>
 

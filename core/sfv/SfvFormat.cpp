@@ -1,6 +1,6 @@
 // The SFV reader (one forward pass, views into the text) and the line writers
 // (bounded appends into the caller's buffer).
-#include "sfv/SfvFormat.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "sfv/SfvPath.h"
+#include "core/sfv/SfvPath.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "cli/SummaryLines.h"
+#include "core/sfv/SummaryLines.h"
 
 namespace zavrik::cli {
 namespace {

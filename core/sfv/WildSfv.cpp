@@ -1,6 +1,6 @@
 // One forward pass: split into lines, trim blanks, take the last field as the
 // checksum when it is 8 hexadecimal digits, and the rest as the name.
-#include "cli/WildSfv.h"
+#include "core/sfv/WildSfv.h"
 
 namespace zavrik::cli {
 

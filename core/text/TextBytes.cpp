@@ -1,4 +1,4 @@
-#include "cli/TextBytes.h"
+#include "core/text/TextBytes.h"
 
 namespace zavrik::cli {
 

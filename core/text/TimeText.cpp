@@ -1,4 +1,4 @@
-#include "cli/TimeText.h"
+#include "core/text/TimeText.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 // failures mid-run, Ctrl+C and the progress line.
 #include "tests/cli/CliTesting.h"
 
-#include "cli/Platform.h"
-#include "crc/Crc32.h"
+#include "cli/platform/Platform.h"
+#include "core/crc/Crc32.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // fail, vanish or are interrupted on cue.
 #pragma once
 
-#include "cli/CliRun.h"
-#include "cli/FileChecksum.h"
+#include "cli/run/CliRun.h"
+#include "cli/run/FileChecksum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The command line's portable pieces: option parsing, JSON text, time texts,
 // path texts, the progress text and the ordered pool.
-#include "cli/FileChecksum.h"
-#include "cli/OrderedPool.h"
-#include "cli/Options.h"
-#include "cli/PathText.h"
-#include "cli/Progress.h"
-#include "cli/TextBytes.h"
-#include "cli/TimeText.h"
-#include "crc/Crc32.h"
+#include "cli/run/FileChecksum.h"
+#include "cli/run/OrderedPool.h"
+#include "cli/run/Options.h"
+#include "core/sfv/PathText.h"
+#include "cli/run/Progress.h"
+#include "core/text/TextBytes.h"
+#include "core/text/TimeText.h"
+#include "core/crc/Crc32.h"
 
 #include <gtest/gtest.h>
 

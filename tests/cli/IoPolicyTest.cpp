@@ -1,4 +1,4 @@
-#include "cli/IoPolicy.h"
+#include "cli/platform/IoPolicy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "cli/ListUpdate.h"
-#include "cli/SummaryLines.h"
+#include "cli/commands/ListUpdate.h"
+#include "core/sfv/SummaryLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The pool's lanes: each runs its own jobs, in its own order, on its own
 // threads; results still come in job order.
-#include "cli/OrderedPool.h"
+#include "cli/run/OrderedPool.h"
 
 #include <gtest/gtest.h>
 

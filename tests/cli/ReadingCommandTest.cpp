@@ -1,10 +1,10 @@
 // How check reads: --uncached gives the lines the page cache gives, and
 // --io and --jobs set how many files are read at once.
-#include "cli/UncachedReader.h"
+#include "cli/run/UncachedReader.h"
 #include "tests/cli/CliTesting.h"
 
-#include "crc/Crc32.h"
-#include "sfv/SfvFormat.h"
+#include "core/crc/Crc32.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <gtest/gtest.h>
 

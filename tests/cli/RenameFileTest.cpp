@@ -1,4 +1,4 @@
-#include "cli/RenameFile.h"
+#include "cli/platform/RenameFile.h"
 #include "tests/cli/CliTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "cli/DeviceQuery.h"
-#include "cli/UncachedFile.h"
-#include "cli/UncachedReader.h"
-#include "crc/Crc32.h"
+#include "cli/platform/DeviceQuery.h"
+#include "cli/platform/UncachedFile.h"
+#include "cli/run/UncachedReader.h"
+#include "core/crc/Crc32.h"
 #include "tests/cli/CliTesting.h"
 
 #include <gtest/gtest.h>

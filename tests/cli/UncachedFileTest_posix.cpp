@@ -1,6 +1,6 @@
 // What --uncached leaves in the page cache on Linux: nothing of the file it
 // read, whether it read directly or dropped the file's pages first.
-#include "cli/UncachedFile.h"
+#include "cli/platform/UncachedFile.h"
 #include "tests/cli/CliTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // update LIST.sfv [PATH...] run in-process on real files: what it adds, that
 // every byte already in the list stays, and that a failure changes nothing.
-#include "cli/SummaryLines.h"
+#include "core/sfv/SummaryLines.h"
 #include "tests/cli/CliTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "crc/Crc32.h"
-#include "crc/CrcKernels.h"
+#include "core/crc/Crc32.h"
+#include "core/crc/CrcKernels.h"
 #include "tests/core/KernelTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The kernel pick, and the folding kernels at every length across their step
 // sizes, where a wrong hand-over between the wide and the narrow paths shows.
-#include "crc/Crc32.h"
-#include "crc/CrcKernels.h"
+#include "core/crc/Crc32.h"
+#include "core/crc/CrcKernels.h"
 #include "tests/core/KernelTesting.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // anything but eight hexadecimal digits of the same value does.
 #include <gtest/gtest.h>
 
-#include "sfv/CrcMatch.h"
+#include "core/sfv/CrcMatch.h"
 
 namespace {
 

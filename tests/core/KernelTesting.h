@@ -2,7 +2,7 @@
 // messages, and a fixture that skips a kernel this processor lacks.
 #pragma once
 
-#include "crc/CrcKernels.h"
+#include "core/crc/CrcKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sfv/SfvFormat.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // root itself, either slash separates, and a path without a folder gives none.
 #include <gtest/gtest.h>
 
-#include "sfv/SfvPath.h"
+#include "core/sfv/SfvPath.h"
 
 #include <string>
 

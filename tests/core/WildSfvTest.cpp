@@ -1,7 +1,7 @@
 // The wild reader over a table of small, real-looking SFV texts, one group of
 // rows per reading rule; and the list reader's two refusals.
-#include "cli/ListReader.h"
-#include "cli/WildSfv.h"
+#include "core/sfv/ListReader.h"
+#include "core/sfv/WildSfv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/AppState_win.h"
+#include "window/base/AppState_win.h"
 
 #include <cstring>
 #include <type_traits>

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "crc/CrcKernels.h"
-#include "res/resource.h"
+#include "core/crc/CrcKernels.h"
+#include "window/res/resource.h"
 
 // Private message: wParam the control's window, lParam the enable flag.
 #define UM_ENABLECONTROL (WM_USER + 105)

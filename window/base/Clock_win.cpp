@@ -1,9 +1,9 @@
-#include "app/Clock_win.h"
+#include "window/base/Clock_win.h"
 
-#include "app/AppState_win.h"
-#include "app/ClockText.h"
-#include "app/StatusBar_win.h"
-#include "app/PaintThrottle_win.h"
+#include "window/base/AppState_win.h"
+#include "window/rules/ClockText.h"
+#include "window/base/StatusBar_win.h"
+#include "window/base/PaintThrottle_win.h"
 
 void StartRunClock() {
     app.clockSeconds = 0;

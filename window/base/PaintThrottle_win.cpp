@@ -1,7 +1,7 @@
-#include "app/PaintThrottle_win.h"
+#include "window/base/PaintThrottle_win.h"
 
-#include "app/AppState_win.h"
-#include "app/StatusBar_win.h"
+#include "window/base/AppState_win.h"
+#include "window/base/StatusBar_win.h"
 
 #include <cstdio>
 #include <cstring>

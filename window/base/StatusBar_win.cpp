@@ -1,6 +1,6 @@
-#include "app/StatusBar_win.h"
+#include "window/base/StatusBar_win.h"
 
-#include "app/AppState_win.h"
+#include "window/base/AppState_win.h"
 
 void CreateMainStatusBar(HWND window) {
     app.statusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, "Idle", window, IDC_STATUSBAR);

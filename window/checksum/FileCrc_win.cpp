@@ -1,8 +1,8 @@
-#include "crc/FileCrc_win.h"
+#include "window/checksum/FileCrc_win.h"
 
-#include "app/AppState_win.h"
-#include "crc/Crc32.h"
-#include "crc/CrcKernels.h"
+#include "window/base/AppState_win.h"
+#include "core/crc/Crc32.h"
+#include "core/crc/CrcKernels.h"
 
 #include <atomic>
 

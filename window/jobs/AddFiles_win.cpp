@@ -1,9 +1,9 @@
-#include "sfv/AddFiles_win.h"
+#include "window/jobs/AddFiles_win.h"
 
-#include "app/AppState_win.h"
-#include "app/PaintThrottle_win.h"
-#include "app/RunControl_win.h"
-#include "sfv/FileList_win.h"
+#include "window/base/AppState_win.h"
+#include "window/base/PaintThrottle_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/list/FileList_win.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "sfv/DropWalk_win.h"
+#include "window/jobs/DropWalk_win.h"
 
-#include "sfv/SfvFormat.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "sfv/DropNames.h"
+#include "window/rules/DropNames.h"
 
 // The dropped paths, NUL after each, in the order the shell gave them.
 struct DroppedItems {

@@ -1,11 +1,11 @@
-#include "sfv/Drop_win.h"
+#include "window/jobs/Drop_win.h"
 
-#include "app/AppState_win.h"
-#include "app/RunControl_win.h"
-#include "sfv/AddFiles_win.h"
-#include "sfv/DropWalk_win.h"
-#include "sfv/FileList_win.h"
-#include "sfv/Loader_win.h"
+#include "window/base/AppState_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/jobs/AddFiles_win.h"
+#include "window/jobs/DropWalk_win.h"
+#include "window/list/FileList_win.h"
+#include "window/jobs/Loader_win.h"
 
 #include <cstring>
 #include <cwchar>

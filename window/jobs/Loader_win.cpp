@@ -1,11 +1,11 @@
-#include "sfv/Loader_win.h"
+#include "window/jobs/Loader_win.h"
 
-#include "app/AppState_win.h"
-#include "app/PaintThrottle_win.h"
-#include "app/RunControl_win.h"
-#include "app/StatusBar_win.h"
-#include "sfv/FileList_win.h"
-#include "sfv/SfvFormat.h"
+#include "window/base/AppState_win.h"
+#include "window/base/PaintThrottle_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/base/StatusBar_win.h"
+#include "window/list/FileList_win.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <cstring>
 

@@ -1,15 +1,15 @@
-#include "sfv/Maker_win.h"
+#include "window/jobs/Maker_win.h"
 
-#include "app/AppState_win.h"
-#include "app/PaintThrottle_win.h"
-#include "app/RunControl_win.h"
-#include "app/StatusBar_win.h"
-#include "crc/FileCrc_win.h"
-#include "sfv/AddFiles_win.h"
-#include "sfv/FileList_win.h"
-#include "sfv/RunBatch_win.h"
-#include "sfv/SfvDialog_win.h"
-#include "sfv/SfvFormat.h"
+#include "window/base/AppState_win.h"
+#include "window/base/PaintThrottle_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/base/StatusBar_win.h"
+#include "window/checksum/FileCrc_win.h"
+#include "window/jobs/AddFiles_win.h"
+#include "window/list/FileList_win.h"
+#include "window/run/RunBatch_win.h"
+#include "window/jobs/SfvDialog_win.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "sfv/SfvDialog_win.h"
+#include "window/jobs/SfvDialog_win.h"
 
-#include "app/AppState_win.h"
+#include "window/base/AppState_win.h"
 
 namespace {
 

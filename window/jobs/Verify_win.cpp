@@ -1,16 +1,16 @@
-#include "sfv/Verify_win.h"
+#include "window/jobs/Verify_win.h"
 
-#include "app/AppState_win.h"
-#include "app/Clock_win.h"
-#include "app/PaintThrottle_win.h"
-#include "app/RunControl_win.h"
-#include "app/StatusBar_win.h"
-#include "crc/FileCrc_win.h"
-#include "sfv/CrcMatch.h"
-#include "sfv/FileList_win.h"
-#include "sfv/RunBatch_win.h"
-#include "sfv/SfvFormat.h"
-#include "sfv/SfvPath.h"
+#include "window/base/AppState_win.h"
+#include "window/base/Clock_win.h"
+#include "window/base/PaintThrottle_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/base/StatusBar_win.h"
+#include "window/checksum/FileCrc_win.h"
+#include "core/sfv/CrcMatch.h"
+#include "window/list/FileList_win.h"
+#include "window/run/RunBatch_win.h"
+#include "core/sfv/SfvFormat.h"
+#include "core/sfv/SfvPath.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "sfv/FileList_win.h"
+#include "window/list/FileList_win.h"
 
-#include "app/AppState_win.h"
-#include "app/PaintThrottle_win.h"
-#include "app/RunControl_win.h"
+#include "window/base/AppState_win.h"
+#include "window/base/PaintThrottle_win.h"
+#include "window/run/RunControl_win.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "sfv/ListCopy_win.h"
+#include "window/list/ListCopy_win.h"
 
-#include "app/AppState_win.h"
-#include "sfv/FileList_win.h"
+#include "window/base/AppState_win.h"
+#include "window/list/FileList_win.h"
 
 #include <cstring>
 

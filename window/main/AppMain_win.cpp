@@ -1,11 +1,11 @@
-#include "app/AppMain_win.h"
+#include "window/main/AppMain_win.h"
 
-#include "app/AppState_win.h"
-#include "app/CommandLine.h"
-#include "app/MainWndProc_win.h"
-#include "app/RunControl_win.h"
-#include "app/StatusBar_win.h"
-#include "sfv/FileList_win.h"
+#include "window/base/AppState_win.h"
+#include "window/rules/CommandLine.h"
+#include "window/main/MainWndProc_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/base/StatusBar_win.h"
+#include "window/list/FileList_win.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/AppMain_win.h"
+#include "window/main/AppMain_win.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     AppMain();

@@ -1,5 +1,5 @@
 // The availability rows: for each event, what happens to each control.
-#include "app/Availability.h"
+#include "window/rules/Availability.h"
 
 namespace zavrik {
 

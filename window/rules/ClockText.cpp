@@ -1,5 +1,5 @@
 // The status bar's clock and percentage texts, and the clock's tick.
-#include "app/ClockText.h"
+#include "window/rules/ClockText.h"
 
 #include <cinttypes>
 #include <cstdio>

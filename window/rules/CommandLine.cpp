@@ -1,5 +1,5 @@
 // The last argument of a command line, found by scanning back from its end.
-#include "app/CommandLine.h"
+#include "window/rules/CommandLine.h"
 
 #include <cstring>
 

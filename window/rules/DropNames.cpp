@@ -1,6 +1,6 @@
-#include "sfv/DropNames.h"
+#include "window/rules/DropNames.h"
 
-#include "sfv/SfvFormat.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "sfv/RunBatch_win.h"
+#include "window/run/RunBatch_win.h"
 
-#include "app/AppState_win.h"
-#include "app/PaintThrottle_win.h"
-#include "sfv/FileList_win.h"
+#include "window/base/AppState_win.h"
+#include "window/base/PaintThrottle_win.h"
+#include "window/list/FileList_win.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
-#include "app/RunControl_win.h"
+#include "window/run/RunControl_win.h"
 
-#include "app/AppState_win.h"
-#include "app/Clock_win.h"
-#include "app/PaintThrottle_win.h"
-#include "app/StatusBar_win.h"
-#include "sfv/AddFiles_win.h"
-#include "sfv/FileList_win.h"
-#include "sfv/Loader_win.h"
-#include "sfv/Maker_win.h"
-#include "sfv/Verify_win.h"
+#include "window/base/AppState_win.h"
+#include "window/base/Clock_win.h"
+#include "window/base/PaintThrottle_win.h"
+#include "window/base/StatusBar_win.h"
+#include "window/jobs/AddFiles_win.h"
+#include "window/list/FileList_win.h"
+#include "window/jobs/Loader_win.h"
+#include "window/jobs/Maker_win.h"
+#include "window/jobs/Verify_win.h"
 
 #include <new>
 

@@ -16,7 +16,7 @@
 
 #include <atomic>
 
-#include "app/Availability.h"
+#include "window/rules/Availability.h"
 
 enum class JobKind { Load, AddFiles, Check, Make };
 enum class JobState { Waiting, Running, Ended };

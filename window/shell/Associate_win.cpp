@@ -1,6 +1,6 @@
-#include "shell/Associate_win.h"
+#include "window/shell/Associate_win.h"
 
-#include "app/AppState_win.h"
+#include "window/base/AppState_win.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RemoteProgram.h"
-#include "res/resource.h"
+#include "window/res/resource.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "RemoteProgram.h"
-#include "res/resource.h"
-#include "tests/Clipboard.h"
+#include "window/res/resource.h"
+#include "tests/window/Clipboard.h"
 
 #include <commctrl.h>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "RemoteProgram.h"
-#include "res/resource.h"
-#include "sfv/SfvFormat.h"
+#include "window/res/resource.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <regex>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/TestFiles.h"
+#include "tests/window/TestFiles.h"
 
 class RemoteProgram {
   public:

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "RemoteProgram.h"
-#include "res/resource.h"
-#include "tests/ForeignNames.h"
+#include "window/res/resource.h"
+#include "tests/window/ForeignNames.h"
 
 #include <cstdlib>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
-#include "app/RunControl_win.h"
+#include "window/run/RunControl_win.h"
 
 #include <cstdio>
 #include <string>

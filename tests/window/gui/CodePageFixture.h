@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ListFixture.h"
-#include "tests/ForeignNames.h"
+#include "tests/window/ForeignNames.h"
 
 #include <string>
 #include <vector>

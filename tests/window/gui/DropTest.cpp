@@ -2,8 +2,8 @@
 // hand over and posts WM_DROPFILES, as the shell does.
 #include "ListFixture.h"
 
-#include "sfv/FileList_win.h"
-#include "tests/ForeignNames.h"
+#include "window/list/FileList_win.h"
+#include "tests/window/ForeignNames.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
-#include "sfv/FileList_win.h"
+#include "window/list/FileList_win.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "GuiHarness.h"
 
-#include "app/AppMain_win.h"
-#include "app/AppState_win.h"
-#include "app/RunControl_win.h"
-#include "sfv/Maker_win.h"
+#include "window/main/AppMain_win.h"
+#include "window/base/AppState_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/jobs/Maker_win.h"
 
 #include <shlobj.h>
 

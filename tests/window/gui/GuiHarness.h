@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Availability.h"
-#include "tests/Clipboard.h"
-#include "tests/TestFiles.h"
+#include "window/rules/Availability.h"
+#include "tests/window/Clipboard.h"
+#include "tests/window/TestFiles.h"
 
 // Pumps this thread's messages until done() holds or timeoutMs passes.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
-#include "app/RunControl_win.h"
-#include "sfv/Maker_win.h"
-#include "crc/Crc32.h"
-#include "sfv/SfvFormat.h"
+#include "window/run/RunControl_win.h"
+#include "window/jobs/Maker_win.h"
+#include "core/crc/Crc32.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <psapi.h>
 

@@ -2,7 +2,7 @@
 // Ctrl+C copies the selected rows to the clipboard as tab-separated lines.
 #include "ListFixture.h"
 
-#include "sfv/ListCopy_win.h"
+#include "window/list/ListCopy_win.h"
 
 #include <cstring>
 #include <string>

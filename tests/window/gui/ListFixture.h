@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "GuiHarness.h"
-#include "app/AppState_win.h"
-#include "app/Availability.h"
-#include "app/RunControl_win.h"
-#include "sfv/Maker_win.h"
+#include "window/base/AppState_win.h"
+#include "window/rules/Availability.h"
+#include "window/run/RunControl_win.h"
+#include "window/jobs/Maker_win.h"
 
 #include <cstdio>
 #include <string>

@@ -4,13 +4,13 @@
 
 #include "GuiHarness.h"
 #include "ListFixture.h"
-#include "app/AppState_win.h"
-#include "app/Availability.h"
-#include "app/Clock_win.h"
-#include "app/MainWndProc_win.h"
-#include "app/RunControl_win.h"
-#include "sfv/FileList_win.h"
-#include "sfv/SfvFormat.h"
+#include "window/base/AppState_win.h"
+#include "window/rules/Availability.h"
+#include "window/base/Clock_win.h"
+#include "window/main/MainWndProc_win.h"
+#include "window/run/RunControl_win.h"
+#include "window/list/FileList_win.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <cstring>
 #include <sstream>

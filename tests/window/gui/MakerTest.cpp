@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "GuiHarness.h"
-#include "app/AppState_win.h"
-#include "app/Availability.h"
-#include "app/RunControl_win.h"
-#include "crc/FileCrc_win.h"
-#include "sfv/FileList_win.h"
-#include "sfv/Maker_win.h"
-#include "sfv/SfvFormat.h"
+#include "window/base/AppState_win.h"
+#include "window/rules/Availability.h"
+#include "window/run/RunControl_win.h"
+#include "window/checksum/FileCrc_win.h"
+#include "window/list/FileList_win.h"
+#include "window/jobs/Maker_win.h"
+#include "core/sfv/SfvFormat.h"
 
 #include <cstring>
 #include <functional>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "res/resource.h"
-#include "tests/TestFiles.h"
+#include "window/res/resource.h"
+#include "tests/window/TestFiles.h"
 
 namespace {
 

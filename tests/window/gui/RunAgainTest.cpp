@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
-#include "app/StatusBar_win.h"
-#include "sfv/FileList_win.h"
+#include "window/base/StatusBar_win.h"
+#include "window/list/FileList_win.h"
 
 #include <functional>
 #include <string>

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
-#include "app/AppMain_win.h"
-#include "sfv/FileList_win.h"
+#include "window/main/AppMain_win.h"
+#include "window/list/FileList_win.h"
 
 #include <cstdio>
 #include <functional>

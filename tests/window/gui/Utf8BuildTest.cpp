@@ -2,10 +2,10 @@
 // manifest as zavrik-utf8.exe, so the program's ...A calls take UTF-8 here.
 #include "CodePageFixture.h"
 
-#include "sfv/ListCopy_win.h"
+#include "window/list/ListCopy_win.h"
 
 #include <algorithm>
-#include "tests/ForeignNames.h"
+#include "tests/window/ForeignNames.h"
 
 using Answer = DialogWatcher::Answer;
 

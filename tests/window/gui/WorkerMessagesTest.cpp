@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ListFixture.h"
-#include "sfv/FileList_win.h"
-#include "tests/ForeignNames.h"
+#include "window/list/FileList_win.h"
+#include "tests/window/ForeignNames.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/Availability.h"
+#include "window/rules/Availability.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ClockText.h"
+#include "window/rules/ClockText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "window/rules/CommandLine.h"
 
 #include <gtest/gtest.h>
 

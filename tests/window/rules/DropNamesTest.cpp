@@ -1,4 +1,4 @@
-#include "sfv/DropNames.h"
+#include "window/rules/DropNames.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ShellRegistry.h"
-#include "app/AppState_win.h"
+#include "window/base/AppState_win.h"
 #include "gui/GuiHarness.h"
-#include "shell/Associate_win.h"
+#include "window/shell/Associate_win.h"
 
 #include <cstring>
 

@@ -2,11 +2,11 @@
 // files that cannot be opened or read to their end.
 #include <gtest/gtest.h>
 
-#include "app/AppState_win.h"
-#include "crc/Crc32.h"
-#include "crc/FileCrc_win.h"
+#include "window/base/AppState_win.h"
+#include "core/crc/Crc32.h"
+#include "window/checksum/FileCrc_win.h"
 #include "gui/GuiHarness.h"
-#include "tests/TestFiles.h"
+#include "tests/window/TestFiles.h"
 
 #include <cstdio>
 #include <cstring>
