@@ -16,18 +16,48 @@ bool Always() {
     return true;
 }
 
+constexpr std::uint32_t kLeaf1EcxSse41 = 1u << 19;
+constexpr std::uint32_t kLeaf1EcxPclmul = 1u << 1;
+constexpr std::uint32_t kLeaf1EcxOsxsave = 1u << 27;
+constexpr std::uint32_t kLeaf1EcxAvx = 1u << 28;
+constexpr std::uint32_t kLeaf7EbxAvx2 = 1u << 5;
+constexpr std::uint32_t kLeaf7EcxVpclmul = 1u << 10;
+// The SSE (XMM) and AVX (upper YMM) states: both, or a thread switch loses
+// the upper halves of the wide kernel's registers.
+constexpr std::uint32_t kXcr0SseAndYmm = 0x6u;
+
+bool HasAll(std::uint32_t word, std::uint32_t bits) {
+    return (word & bits) == bits;
+}
+
+bool HasWideKernelBits(const CpuidFeatures& cpu) {
+    return HasAll(cpu.leaf1Ecx, kLeaf1EcxOsxsave | kLeaf1EcxAvx) && cpu.maxLeaf >= 7 &&
+           HasAll(cpu.leaf7Ebx, kLeaf7EbxAvx2) && HasAll(cpu.leaf7Ecx, kLeaf7EcxVpclmul);
+}
+
 #if ZAVRIK_CRC_X86
 
-struct CpuidWords {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-};
-
-CpuidWords Cpuid(unsigned leaf) {
-    CpuidWords w;
-    if (__get_cpuid_count(leaf, 0, &w.eax, &w.ebx, &w.ecx, &w.edx) == 0) {
-        return CpuidWords{};
+std::uint32_t CpuidWord(unsigned leaf, unsigned& ebx, unsigned& ecx) {
+    unsigned eax = 0, edx = 0;
+    if (__get_cpuid_count(leaf, 0, &eax, &ebx, &ecx, &edx) == 0) {
+        ebx = ecx = 0;
+        return 0;
     }
-    return w;
+    return eax;
+}
+
+CpuidFeatures ReadCpuidFeatures() {
+    CpuidFeatures cpu;
+    unsigned ebx = 0, ecx = 0;
+    cpu.maxLeaf = CpuidWord(0, ebx, ecx);
+    CpuidWord(1, ebx, ecx);
+    cpu.leaf1Ecx = ecx;
+    if (cpu.maxLeaf >= 7) {
+        CpuidWord(7, ebx, ecx);
+        cpu.leaf7Ebx = ebx;
+        cpu.leaf7Ecx = ecx;
+    }
+    return cpu;
 }
 
 // XCR0 says which register states the system saves on a thread switch. The
@@ -38,25 +68,28 @@ std::uint32_t ReadXcr0() {
     return low;
 }
 
-constexpr unsigned kLeaf1EcxSse41 = 1u << 19;
-constexpr unsigned kLeaf1EcxPclmul = 1u << 1;
-constexpr unsigned kLeaf1EcxOsxsave = 1u << 27;
-constexpr unsigned kLeaf1EcxAvx = 1u << 28;
-constexpr unsigned kLeaf7EbxAvx2 = 1u << 5;
-constexpr unsigned kLeaf7EcxVpclmul = 1u << 10;
-constexpr std::uint32_t kXcr0SseAndYmm = 0x6u;
-
-bool HasAll(unsigned word, unsigned bits) {
-    return (word & bits) == bits;
+CrcKernelLevel ThisCpusLevel() {
+    return ChooseCrcKernel(ReadCpuidFeatures(), ReadXcr0);
 }
 
 #endif
 
 } // namespace
 
+CrcKernelLevel ChooseCrcKernel(const CpuidFeatures& cpu,
+                               const std::function<std::uint32_t()>& readXcr0) {
+    if (!HasAll(cpu.leaf1Ecx, kLeaf1EcxSse41 | kLeaf1EcxPclmul)) {
+        return CrcKernelLevel::Slice16;
+    }
+    if (HasWideKernelBits(cpu) && HasAll(readXcr0(), kXcr0SseAndYmm)) {
+        return CrcKernelLevel::Vpclmul256;
+    }
+    return CrcKernelLevel::Pclmul;
+}
+
 bool CpuRunsPclmul() {
 #if ZAVRIK_CRC_X86
-    return HasAll(Cpuid(1).ecx, kLeaf1EcxSse41 | kLeaf1EcxPclmul);
+    return ThisCpusLevel() != CrcKernelLevel::Slice16;
 #else
     return false;
 #endif
@@ -64,18 +97,7 @@ bool CpuRunsPclmul() {
 
 bool CpuRunsVpclmul256() {
 #if ZAVRIK_CRC_X86
-    const CpuidWords leaf1 = Cpuid(1);
-    if (!HasAll(leaf1.ecx, kLeaf1EcxSse41 | kLeaf1EcxPclmul | kLeaf1EcxOsxsave | kLeaf1EcxAvx)) {
-        return false;
-    }
-    if (!HasAll(ReadXcr0(), kXcr0SseAndYmm)) {
-        return false;
-    }
-    if (Cpuid(0).eax < 7) {
-        return false;
-    }
-    const CpuidWords leaf7 = Cpuid(7);
-    return HasAll(leaf7.ebx, kLeaf7EbxAvx2) && HasAll(leaf7.ecx, kLeaf7EcxVpclmul);
+    return ThisCpusLevel() == CrcKernelLevel::Vpclmul256;
 #else
     return false;
 #endif

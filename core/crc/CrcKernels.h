@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace zavrik {
@@ -34,5 +35,22 @@ std::uint32_t Crc32Pclmul(std::uint32_t crc, std::span<const std::uint8_t> bytes
 std::uint32_t Crc32Vpclmul256(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 bool CpuRunsPclmul();     // SSE4.1 and PCLMULQDQ
 bool CpuRunsVpclmul256(); // AVX2 and VPCLMULQDQ, with the system saving YMM state
+
+// The CPUID words the kernel choice reads.
+struct CpuidFeatures {
+    std::uint32_t maxLeaf = 0;  // leaf 0, EAX: the highest leaf the processor answers
+    std::uint32_t leaf1Ecx = 0; // SSE4.1, PCLMULQDQ, OSXSAVE, AVX
+    std::uint32_t leaf7Ebx = 0; // leaf 7 subleaf 0: AVX2
+    std::uint32_t leaf7Ecx = 0; // leaf 7 subleaf 0: VPCLMULQDQ
+};
+
+enum class CrcKernelLevel { Slice16, Pclmul, Vpclmul256 };
+
+// The fastest kernel level these words allow, portable so any build can test
+// it. readXcr0 gives the register states the system saves (XGETBV); it is
+// called only when OSXSAVE says the system has turned that instruction on,
+// since without it the instruction faults.
+CrcKernelLevel ChooseCrcKernel(const CpuidFeatures& cpu,
+                               const std::function<std::uint32_t()>& readXcr0);
 
 } // namespace zavrik

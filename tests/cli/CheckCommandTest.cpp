@@ -2,6 +2,8 @@
 // lines, --quiet, --json, the exit codes and messages, --classic, bad input,
 // failures mid-run, Ctrl+C and the progress line.
 #include "tests/cli/CliTesting.h"
+#include "tests/cli/StrictJson.h"
+#include "core/text/TextBytes.h"
 
 #include "cli/platform/Platform.h"
 #include "core/crc/Crc32.h"
@@ -142,6 +144,39 @@ TEST_F(CheckCommand, JsonShowsANameThatIsNotUtf8WithFffdAndItsBytes) {
         r.out.find("{\"name\": \"caf\xEF\xBF\xBD.txt\", \"name_hex\": \"636166e92e747874\", "
                    "\"listed\": \"352441C2\", \"actual\": \"352441C2\", \"status\": \"good\""))
         << r.out;
+}
+
+// Names holding each control byte and DEL (line ends aside, which end the
+// line): the document reads under a strict parser, with every name as listed.
+TEST_F(CheckCommand, JsonWithControlBytesInNamesReadsUnderAStrictParser) {
+    std::string list;
+    std::vector<std::string> names;
+    for (int byte = 0; byte <= 0x7F; byte = byte == 0x1F ? 0x7F : byte + 1) {
+        if (byte == '\r' || byte == '\n') {
+            continue;
+        }
+        names.push_back("c"s + static_cast<char>(byte) + "d.txt");
+        list += names.back() + " 00000000\r\n";
+    }
+    dir.Write("control.sfv", list);
+    const RunResult r = Check({"--json", dir / "control.sfv"});
+    EXPECT_EQ(1, r.code);
+    JsonValue document;
+    std::string error;
+    ASSERT_TRUE(StrictJsonReader::Read(r.out, document, error)) << error << "\n" << r.out;
+    const JsonValue* lists = document.Member("lists");
+    ASSERT_TRUE(lists != nullptr && lists->items.size() == 1) << r.out;
+    const JsonValue* entries = lists->items[0].Member("entries");
+    ASSERT_TRUE(entries != nullptr) << r.out;
+    std::vector<std::string> read;
+    for (const JsonValue& entry : entries->items) {
+        read.push_back(HexBytes(entry.Member("name")->text));
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        expected.push_back(HexBytes(name));
+    }
+    EXPECT_EQ(expected, read);
 }
 
 TEST_F(CheckCommand, SeveralListsEndWithATotalLine) {

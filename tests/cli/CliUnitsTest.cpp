@@ -8,6 +8,7 @@
 #include "core/text/TextBytes.h"
 #include "core/text/TimeText.h"
 #include "core/crc/Crc32.h"
+#include "tests/cli/StrictJson.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,43 @@ TEST(JsonText, EscapesAndReplacesEachBadByteWithFffd) {
         EXPECT_EQ(c.valid, IsValidUtf8(c.bytes)) << HexBytes(c.bytes);
     }
     EXPECT_EQ("636166e9", HexBytes("caf\xE9"));
+}
+
+// Every control byte and DEL, alone and between letters: a strict reader
+// takes the text and gives the bytes back.
+TEST(JsonText, EveryControlByteReadsBackThroughAStrictReader) {
+    std::vector<char> bytes;
+    for (int byte = 0; byte < 0x20; ++byte) {
+        bytes.push_back(static_cast<char>(byte));
+    }
+    bytes.push_back('\x7F');
+    for (const char byte : bytes) {
+        for (const std::string& name : {std::string(1, byte), "a"s + byte + "b"}) {
+            JsonValue value;
+            std::string error;
+            const std::string json = JsonString(name);
+            ASSERT_TRUE(StrictJsonReader::Read(json, value, error))
+                << HexBytes(name) << " as " << HexBytes(json) << ": " << error;
+            EXPECT_EQ(HexBytes(name), HexBytes(value.text));
+        }
+    }
+}
+
+// The reader the test above trusts refuses what a strict parser refuses.
+TEST(JsonText, TheStrictReaderRefusesWhatJsonDoesNotAllow) {
+    for (const std::string& bad :
+         {"\"a\x1F\""s, "\"a\tb\""s, "\"\\x41\""s, "\"\\ud800\""s, "\"\\udc00\""s, "\"\xC3\""s,
+          "[1,]"s, "{\"a\" 1}"s, "01"s, "\"a\" x"s, "\"open"s}) {
+        JsonValue value;
+        std::string error;
+        EXPECT_FALSE(StrictJsonReader::Read(bad, value, error)) << HexBytes(bad);
+    }
+    JsonValue value;
+    std::string error;
+    ASSERT_TRUE(StrictJsonReader::Read(
+        " {\"a\": [null, true, -1.5e3, \"\\ud83d\\ude00\\u00e9\"], \"b\": {}} ", value, error))
+        << error;
+    EXPECT_EQ("\xF0\x9F\x98\x80\xC3\xA9", value.Member("a")->items.at(3).text);
 }
 
 TEST(TimeText, FormsTheWindowsEnUsTimeAndDate) {

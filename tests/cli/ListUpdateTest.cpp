@@ -83,6 +83,11 @@ TEST(ListUpdate, AppendsAfterTheExistingBytesInTheListsOwnLineEnds) {
         // NUL padding stays at the end, where readers ignore it.
         {"a.txt 00000000\r\n\0\0"s, false, "a.txt 00000000\r\n"s + entries + "\0\0"s},
         {"", true, summaries + entries},
+        // Blank lines at the end stay, however the list ends them.
+        {"a.txt 00000000\r\n\r\n", false, "a.txt 00000000\r\n\r\n" + entries},
+        {"a.txt 00000000\n\n\n", false,
+         "a.txt 00000000\n\n\nnew.bin 0000ABCD\nsub/b c.txt CBF43926\n"},
+        {"a.txt 00000000\r\r\n", false, "a.txt 00000000\r\r\n" + entries},
     };
     for (const Case& c : cases) {
         const std::string updated = ComposeUpdatedList(c.existing, TwoNewFiles(), c.withSummary);

@@ -111,15 +111,18 @@ TEST_F(MakeCommand, WritesTheWindowsFormatByteForByte) {
 }
 
 TEST_F(MakeCommand, WalksFoldersInSortedOrderWithEitherSeparator) {
-    for (const char* name : {"b/c.txt", "a/z.txt", "a/y/1.txt", "A.txt", "a b.txt", "a/y/0.txt"}) {
+    // a0.txt sorts after the folder a with '/' (0x2F < '0') but before it
+    // with '\\' (0x5C): the order follows the paths, not the written names.
+    for (const char* name :
+         {"b/c.txt", "a/z.txt", "a/y/1.txt", "A.txt", "a b.txt", "a/y/0.txt", "a0.txt"}) {
         dir.Write(name, name);
     }
     const struct {
         const char* option;
         const char* names;
     } cases[] = {
-        {"--progress=never", "A.txt a b.txt a/y/0.txt a/y/1.txt a/z.txt b/c.txt"},
-        {"--backslash", "A.txt a b.txt a\\y\\0.txt a\\y\\1.txt a\\z.txt b\\c.txt"},
+        {"--progress=never", "A.txt a b.txt a/y/0.txt a/y/1.txt a/z.txt a0.txt b/c.txt"},
+        {"--backslash", "A.txt a b.txt a\\y\\0.txt a\\y\\1.txt a\\z.txt a0.txt b\\c.txt"},
     };
     for (const auto& c : cases) {
         const RunResult r = Make({c.option, "--no-summary", "-o", dir / "list.sfv", dir / "."});

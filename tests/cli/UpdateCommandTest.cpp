@@ -67,6 +67,8 @@ TEST_F(UpdateCommand, AppendsTheFilesNoEntryNamesAndKeepsEveryByte) {
          "\nnew.txt CBF43926\nsub/n.bin 00000000\n"},
         {"an entry in another letter case claims its file", kHeader + "A.TXT 352441C2\r\n",
          "new.txt CBF43926\r\nsub/n.bin 00000000\r\n"},
+        {"blank lines and a line ended by CR CR LF at the end",
+         kHeader + "a.txt 352441C2\r\r\n\r\n\n\n", "new.txt CBF43926\r\nsub/n.bin 00000000\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

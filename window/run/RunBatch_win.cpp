@@ -15,12 +15,12 @@ struct LockedRunEntries : RunEntries {
 LockedRunEntries runEntries;
 
 // Interface thread: takes the worker's batch of results, gives it the other
-// one (done with since the last time), and writes what it took to the list.
+// one, and writes what it took to the list. The batch given is empty: it was
+// emptied when it was last taken, or when the run began.
 void ShowWaitingResults() {
     EnterCriticalSection(&runEntries.lock);
     ResultBatch& taken = runEntries.results[runEntries.filling];
     runEntries.filling ^= 1;
-    runEntries.results[runEntries.filling].count = 0;
     LeaveCriticalSection(&runEntries.lock);
     if (runEntries.show != nullptr) {
         for (int i = 0; i < taken.count; ++i) {
