@@ -49,12 +49,15 @@ if(ZAVRIK_HELP2MAN)
   set(manPage ${CMAKE_BINARY_DIR}/man/zavrik-cli.1.gz)
   add_custom_command(
     OUTPUT ${manPage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND ${ZAVRIK_HELP2MAN} --no-info --section=1
             "--name=check and make SFV files (CRC-32 lists of files)"
+            --include=${ZAVRIK_PACKAGING_DIR}/debian/zavrik-cli.h2m
             --output=${CMAKE_BINARY_DIR}/man/zavrik-cli.1 $<TARGET_FILE:zavrik-cli>
     COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/zavrik-cli.1
-    DEPENDS zavrik-cli
-    COMMENT "Writing the man page of zavrik-cli from its --help")
+    DEPENDS zavrik-cli ${ZAVRIK_PACKAGING_DIR}/debian/zavrik-cli.h2m
+    COMMENT "Writing the man page of zavrik-cli from its --help"
+    VERBATIM)
   add_custom_target(zavrik-cli-man ALL DEPENDS ${manPage})
   install(FILES ${manPage} DESTINATION share/man/man1)
 else()
@@ -85,6 +88,10 @@ execute_process(COMMAND gzip -9nkf ${ZAVRIK_GENERATED_DIR}/debian/changelog)
 file(RENAME ${ZAVRIK_GENERATED_DIR}/debian/changelog.gz ${ZAVRIK_GENERATED_DIR}/debian/changelog.Debian.gz)
 install(FILES ${ZAVRIK_GENERATED_DIR}/debian/copyright ${ZAVRIK_GENERATED_DIR}/debian/changelog.Debian.gz
         DESTINATION share/doc/zavrik-cli)
+# The package is made for users of this project, not for Debian's archive:
+# it closes no request-for-packaging bug there.
+install(FILES ${ZAVRIK_PACKAGING_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME zavrik-cli)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zavrik-cli)
