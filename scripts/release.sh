@@ -13,7 +13,7 @@ if [ -n "$(git status --porcelain 2>/dev/null)" ]; then
 fi
 
 jobs=4
-out=build/release
+out=build/dist
 rm -rf "$out" dist
 mkdir -p dist
 
