@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -322,10 +324,9 @@ TEST_F(InstalledSetup, EachProgramCarriesTheProjectVersionAndItsOwnDescription) 
                   VersionString(info, "LegalCopyright").find("The Zavrik developers"));
         descriptions.push_back(VersionString(info, "FileDescription"));
     }
-    std::sort(descriptions.begin(), descriptions.end());
-    EXPECT_EQ(descriptions.end(), std::adjacent_find(descriptions.begin(), descriptions.end()))
-        << "two programs share a description";
-    EXPECT_EQ(descriptions.end(), std::find(descriptions.begin(), descriptions.end(), "(none)"));
+    const std::set<std::string> distinct(descriptions.begin(), descriptions.end());
+    EXPECT_EQ(descriptions.size(), distinct.size()) << "two programs share a description";
+    EXPECT_EQ(0u, distinct.count("(none)"));
 }
 
 TEST_F(InstalledSetup, StartMenuHoldsOneEntryPerWindowProgram) {
@@ -424,6 +425,10 @@ struct UninstallCase {
     const char* sfvAfter;                          // HKCR\.sfv's value after it
     const char* commandAfter;                      // the open command after it
 };
+
+void PrintTo(const UninstallCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 void NoChange(const std::string&) {}
 
