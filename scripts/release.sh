@@ -12,6 +12,11 @@ if [ -n "$(git status --porcelain 2>/dev/null)" ]; then
     echo "release: warning: the work tree has changes not committed; the artifacts hold them" >&2
 fi
 
+# Dates inside the artifacts (the changelog's, the man page's) are the last
+# commit's, so a release made again from the same commit says the same.
+SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null || date +%s)"
+export SOURCE_DATE_EPOCH
+
 jobs=4
 out=build/dist
 rm -rf "$out" dist
@@ -35,8 +40,12 @@ cmake --build "$out/native" -j "$jobs" --target zavrik-cli zavrik-cli-man
 cp "$out"/win32/package/Zavrik-*-setup.exe "$out"/win32/package/Zavrik-*-win32.zip \
     "$out"/native/package/zavrik-cli_*.deb dist/
 echo "==== lintian"
-lintian --fail-on error dist/*.deb 2>&1 | grep -v '^running with root privileges' || true
-lintian --fail-on error dist/*.deb >/dev/null 2>&1 || { echo "release: lintian found errors" >&2; exit 1; }
+if ! report="$(lintian --fail-on error dist/*.deb 2>&1)"; then
+    echo "$report"
+    echo "release: lintian found errors in the package" >&2
+    exit 1
+fi
+grep -v '^running with root privileges' <<<"$report" || echo "no errors or warnings"
 
 (cd dist && sha256sum -- * >SHA256SUMS)
 echo "==== dist/"
