@@ -20,11 +20,12 @@ export SOURCE_DATE_EPOCH
 jobs=4
 out=build/dist
 rm -rf "$out" dist
-mkdir -p dist
+mkdir -p dist "$out"
 
 echo "==== Windows: setup program and zip"
 cmake -S . -B "$out/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release >"$out.win32.log" 2>&1 || { cat "$out.win32.log"; exit 1; }
+    -DCMAKE_BUILD_TYPE=Release >"$out/win32.configure.log" 2>&1 ||
+    { cat "$out/win32.configure.log"; exit 1; }
 cmake --build "$out/win32" -j "$jobs" --target zavrik zavrik-utf8 zavrik-cli
 (cd "$out/win32" && cpack -G "NSIS;ZIP")
 
@@ -32,8 +33,8 @@ echo "==== Linux: the Debian package of zavrik-cli"
 CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" \
-    cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$out.native.log" 2>&1 ||
-    { cat "$out.native.log"; exit 1; }
+    cmake -S . -B "$out/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$out/native.configure.log" 2>&1 ||
+    { cat "$out/native.configure.log"; exit 1; }
 cmake --build "$out/native" -j "$jobs" --target zavrik-cli zavrik-cli-man
 (cd "$out/native" && cpack -G DEB)
 
