@@ -1,7 +1,8 @@
 // The setup program as an administrator runs it, in a Wine prefix made fresh
 // for this run: installed silently, its work read back where Windows keeps it
 // (the folder, the Start menu, the registry), the installed programs started,
-// and uninstalled silently, leaving nothing of its own behind.
+// and uninstalled silently, leaving nothing of its own behind. And the
+// portable zip, unpacked, whose programs run where they are.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -273,6 +274,50 @@ std::string MakeListFolder() {
     return folder;
 }
 
+// The window program in `process` is `program`, its window shows `list` in
+// the path box, and it ends with code 0 when the window is closed.
+void ExpectWindowShowsListThenCloses(HANDLE process, const std::string& program,
+                                     const std::string& list) {
+    ASSERT_NE(nullptr, process);
+    char image[MAX_PATH] = "";
+    DWORD length = sizeof image;
+    EXPECT_TRUE(QueryFullProcessImageNameA(process, 0, image, &length));
+    EXPECT_STRCASEEQ(program.c_str(), image);
+    HWND window = WaitForMainWindow(GetProcessId(process));
+    EXPECT_NE(nullptr, window) << "no window of " << program;
+    if (window != nullptr) {
+        char path[MAX_PATH] = "";
+        SendMessageA(GetDlgItem(window, IDC_SFVPATH), WM_GETTEXT, sizeof path,
+                     reinterpret_cast<LPARAM>(path));
+        EXPECT_STRCASEEQ(list.c_str(), path);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    } else {
+        TerminateProcess(process, 1);
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 30000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process, &exitCode);
+    EXPECT_EQ(0u, exitCode);
+    CloseHandle(process);
+}
+
+// zavrik-cli.exe at `cli` tells the build's version and checks a list with
+// one good and one bad entry.
+void ExpectCommandLineChecksAList(const std::string& cli) {
+    const std::string quoted = "\"" + cli + "\"";
+    DWORD exitCode = 2;
+    // A Windows console program ends its lines with CRLF.
+    EXPECT_EQ("zavrik-cli " + kVersion + "\r\n", RunForOutput(quoted + " --version", &exitCode));
+    EXPECT_EQ(0u, exitCode);
+
+    const std::string list = MakeListFolder() + "\\list.sfv";
+    const std::string output = RunForOutput(quoted + " check \"" + list + "\"", &exitCode);
+    EXPECT_EQ(1u, exitCode) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("good +check\\.txt"))) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("bad +bad\\.txt"))) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("1 good, 1 bad, 0 lost"))) << output;
+}
+
 // ---- One silent install into the default folder, read back in every part.
 
 class InstalledSetup : public testing::Test {
@@ -382,38 +427,44 @@ TEST_F(InstalledSetup, OpensSfvFilesWithTheInstalledModernProgram) {
     request.lpFile = list.c_str();
     request.nShow = SW_SHOWNORMAL;
     ASSERT_TRUE(ShellExecuteExA(&request)) << GetLastError();
-    ASSERT_NE(nullptr, request.hProcess);
-    char image[MAX_PATH] = "";
-    DWORD length = sizeof image;
-    EXPECT_TRUE(QueryFullProcessImageNameA(request.hProcess, 0, image, &length));
-    EXPECT_STRCASEEQ(program.c_str(), image);
-    HWND window = WaitForMainWindow(GetProcessId(request.hProcess));
-    ASSERT_NE(nullptr, window) << "no window of the installed program";
-    char path[MAX_PATH] = "";
-    SendMessageA(GetDlgItem(window, IDC_SFVPATH), WM_GETTEXT, sizeof path,
-                 reinterpret_cast<LPARAM>(path));
-    EXPECT_STRCASEEQ(list.c_str(), path);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(request.hProcess, 30000));
-    DWORD exitCode = 1;
-    GetExitCodeProcess(request.hProcess, &exitCode);
-    EXPECT_EQ(0u, exitCode);
-    CloseHandle(request.hProcess);
+    ExpectWindowShowsListThenCloses(request.hProcess, program, list);
 }
 
 TEST_F(InstalledSetup, InstalledCommandLineChecksAList) {
-    const std::string cli = "\"" + folder + "\\zavrik-cli.exe\"";
-    DWORD exitCode = 2;
-    // A Windows console program ends its lines with CRLF.
-    EXPECT_EQ("zavrik-cli " + kVersion + "\r\n", RunForOutput(cli + " --version", &exitCode));
-    EXPECT_EQ(0u, exitCode);
+    ExpectCommandLineChecksAList(folder + "\\zavrik-cli.exe");
+}
 
+// ---- The portable zip, unpacked: one folder named for the release, whose
+// programs run from where they were unpacked.
+
+std::string UnpackedFolder() {
+    return Env("ZAVRIK_UNPACKED") + "\\Zavrik-" + kVersion + "-win32";
+}
+
+TEST(PortableZip, HoldsOneFolderWithTheThreeProgramsAndTheTexts) {
+    ASSERT_FALSE(Env("ZAVRIK_UNPACKED").empty()) << "run through install-layer.sh";
+    const std::vector<std::string> top = {"Zavrik-" + kVersion + "-win32"};
+    EXPECT_EQ(top, NamesIn(Env("ZAVRIK_UNPACKED")));
+    std::vector<std::string> expected = {"LICENSE.txt", "README.txt", "zavrik-cli.exe",
+                                         "zavrik.exe", kModernExe};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, NamesIn(UnpackedFolder()));
+}
+
+TEST(PortableZip, ProgramsRunWhereTheyWereUnpacked) {
+    ExpectCommandLineChecksAList(UnpackedFolder() + "\\zavrik-cli.exe");
+
+    const std::string program = UnpackedFolder() + "\\" + kModernExe;
     const std::string list = MakeListFolder() + "\\list.sfv";
-    const std::string output = RunForOutput(cli + " check \"" + list + "\"", &exitCode);
-    EXPECT_EQ(1u, exitCode) << output;
-    EXPECT_TRUE(std::regex_search(output, std::regex("good +check\\.txt"))) << output;
-    EXPECT_TRUE(std::regex_search(output, std::regex("bad +bad\\.txt"))) << output;
-    EXPECT_TRUE(std::regex_search(output, std::regex("1 good, 1 bad, 0 lost"))) << output;
+    std::string line = "\"" + program + "\" \"" + list + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process))
+        << line;
+    CloseHandle(process.hThread);
+    ExpectWindowShowsListThenCloses(process.hProcess, program, list);
 }
 
 // ---- Install, perhaps a change of the user's, uninstall: what stays.
