@@ -86,12 +86,15 @@ configure_file(${ZAVRIK_PACKAGING_DIR}/debian/changelog.in ${ZAVRIK_GENERATED_DI
 file(REMOVE ${ZAVRIK_GENERATED_DIR}/debian/changelog.Debian.gz)
 execute_process(COMMAND gzip -9nkf ${ZAVRIK_GENERATED_DIR}/debian/changelog)
 file(RENAME ${ZAVRIK_GENERATED_DIR}/debian/changelog.gz ${ZAVRIK_GENERATED_DIR}/debian/changelog.Debian.gz)
-install(FILES ${ZAVRIK_GENERATED_DIR}/debian/copyright ${ZAVRIK_GENERATED_DIR}/debian/changelog.Debian.gz
-        DESTINATION share/doc/zavrik-cli)
-# The package is made for users of this project, not for Debian's archive:
-# it closes no request-for-packaging bug there.
+install(FILES ${ZAVRIK_GENERATED_DIR}/debian/copyright DESTINATION share/doc/zavrik-cli)
+# Files only the Debian package wants: its changelog, and the note that it is
+# made for users of this project, not for Debian's archive (so it closes no
+# request-for-packaging bug there). `cmake --install` leaves them out.
+install(FILES ${ZAVRIK_GENERATED_DIR}/debian/changelog.Debian.gz DESTINATION share/doc/zavrik-cli
+        COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${ZAVRIK_PACKAGING_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
-        RENAME zavrik-cli)
+        RENAME zavrik-cli COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Zavrik;ALL;/;${CMAKE_BINARY_DIR};Zavrik;debian;/")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zavrik-cli)

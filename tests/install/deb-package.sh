@@ -31,8 +31,10 @@ deb="$work/zavrik-cli_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { cat "$work/cpack.log"; fail "cpack made no $deb"; }
 
 echo "---- lintian"
-lintian --fail-on error --info "$deb" 2>&1 | grep -v '^running with root privileges'
-[ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian found errors in $deb"
+lintian --fail-on error --info "$deb" >"$work/lintian.txt" 2>&1
+lintianStatus=$?
+grep -v '^running with root privileges' "$work/lintian.txt" || echo "no errors or warnings"
+[ "$lintianStatus" -eq 0 ] || fail "lintian found errors in $deb"
 
 # apt waits for a package lock another install holds; dpkg would fail on it.
 apt=(apt-get -o DPkg::Lock::Timeout=600 -y -q)
