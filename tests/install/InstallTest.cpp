@@ -350,11 +350,16 @@ TEST_F(InstalledSetup, PutsTheThreeProgramsTheirTextsAndTheUninstallerInProgramF
 }
 
 TEST_F(InstalledSetup, EachProgramCarriesTheProjectVersionAndItsOwnDescription) {
+    const std::string setup = Env("ZAVRIK_SETUP");
+    const std::string programs[][2] = {
+        {folder + "\\zavrik.exe", "zavrik.exe"},
+        {folder + "\\" + kModernExe, kModernExe},
+        {folder + "\\zavrik-cli.exe", "zavrik-cli.exe"},
+        {setup, setup.substr(setup.rfind('\\') + 1)},
+    };
     std::vector<std::string> descriptions;
-    for (const std::string& name :
-         {std::string("zavrik.exe"), kModernExe, std::string("zavrik-cli.exe")}) {
+    for (const auto& [path, name] : programs) {
         SCOPED_TRACE(name);
-        const std::string path = folder + "\\" + name;
         DWORD ignored = 0;
         std::vector<char> info(GetFileVersionInfoSizeA(path.c_str(), &ignored));
         ASSERT_FALSE(info.empty()) << "no version resource";
