@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building and testing Zavrik needs on Debian 12, and only what is missing.
+# Installs what building, testing and releasing Zavrik needs on Debian 12, and only what is missing.
 # Safe to run again: a second run finds everything in place and changes nothing.
 #   scripts/bootstrap.sh          what the build and the tests need
 #   scripts/bootstrap.sh bench    that, and what the benchmarks in bench/ need too
@@ -8,6 +8,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++-mingw-w64-i686 googletest
   wine wine32:i386 xvfb xauth x11-utils imagemagick clang libclang-rt-14-dev python3
+  nsis zip unzip lintian help2man fakeroot
 )
 # Google Benchmark and zlib for the native kernel benchmark, zlib for mingw for
 # the Windows one, and the tools the whole check runs are compared with.

@@ -2,6 +2,8 @@
 #include "cli/run/Options.h"
 #include "cli/run/ReadingOptions.h"
 
+#include "ZavrikVersion.h"
+
 #include <charconv>
 
 namespace zavrik::cli {
@@ -336,7 +338,7 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-    return "zavrik-cli 1.0\n";
+    return "zavrik-cli " ZAVRIK_VERSION "\n";
 }
 
 } // namespace zavrik::cli

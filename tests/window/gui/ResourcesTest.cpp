@@ -1,5 +1,6 @@
 // The resources of the built zavrik.exe, read back from the file itself:
-// the dialog template, the menu and the icon group, and nothing else.
+// the dialog template, the menu, the icon group and the version, and nothing
+// else.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -221,13 +222,15 @@ TEST_F(ProgramResources, HoldsNoOtherKindsOfResource) {
     EnumResourceTypesA(module, CollectType, reinterpret_cast<LONG_PTR>(&types));
     std::vector<ULONG_PTR> expected = {
         reinterpret_cast<ULONG_PTR>(RT_ICON), reinterpret_cast<ULONG_PTR>(RT_MENU),
-        reinterpret_cast<ULONG_PTR>(RT_DIALOG), reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON)};
+        reinterpret_cast<ULONG_PTR>(RT_DIALOG), reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON),
+        reinterpret_cast<ULONG_PTR>(RT_VERSION)};
     std::sort(types.begin(), types.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, types);
 }
 
-// ---- zavrik-utf8.exe: the same program with one more resource, its manifest.
+// ---- zavrik-utf8.exe: the same program with one more resource, its manifest,
+// and a version resource that names it.
 
 namespace {
 
@@ -323,7 +326,16 @@ TEST(Utf8BuildResources, HoldsEveryResourceOfTheStandardBuildByteForBytePlusItsM
     const std::string manifest = utf8[manifestKey];
     EXPECT_NE(std::string::npos, manifest.find(kActiveCodePageUtf8)) << manifest;
     utf8.erase(manifestKey);
-    EXPECT_TRUE(standard == utf8) << standard.size() << " resources against " << utf8.size();
+    // Each program's version resource names its own file and description.
+    const std::string versionKey = ResourceKey(RT_VERSION, MAKEINTRESOURCEA(1), 1033);
+    ASSERT_EQ(1u, standard.count(versionKey));
+    ASSERT_EQ(1u, utf8.count(versionKey));
+    EXPECT_NE(standard.at(versionKey), utf8.at(versionKey));
+    ResourceMap standardWithoutVersion = standard;
+    standardWithoutVersion.erase(versionKey);
+    utf8.erase(versionKey);
+    EXPECT_TRUE(standardWithoutVersion == utf8)
+        << standardWithoutVersion.size() << " resources against " << utf8.size();
 }
 
 TEST(Utf8BuildResources, RunsTheSameCodeAndDataAsTheStandardBuild) {
