@@ -38,9 +38,9 @@ class TextReport final : public CheckReport {
             line += "line " + std::to_string(entry.line) + " (" + LineProblemText(entry.problem) +
                     "): ";
         }
-        line.append(ShownName(entry));
+        line += ShownText(ShownName(entry));
         if (!result.foundAs.empty()) {
-            line += " (found as " + result.foundAs + ")";
+            line += " (found as " + ShownText(result.foundAs) + ")";
         }
         if (result.status == EntryStatus::Bad) {
             line += "  listed " + std::string(entry.listed) + ", actual " + result.actual;
@@ -54,7 +54,7 @@ class TextReport final : public CheckReport {
 
     void ListEnd(const CheckedList& list, const Tally& tally) override {
         if (!quiet_ && list.error.empty()) {
-            console_.Out(list.path + ": " + TallyText(tally) + "\n");
+            console_.Out(ShownText(list.path) + ": " + TallyText(tally) + "\n");
         }
     }
 

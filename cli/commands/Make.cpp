@@ -4,6 +4,8 @@
 #include "cli/run/Progress.h"
 #include "cli/run/ReadSchedule.h"
 #include "core/sfv/SfvFormat.h"
+#include "core/sfv/WildSfv.h"
+#include "core/text/TextBytes.h"
 
 #include <algorithm>
 #include <memory>
@@ -61,7 +63,13 @@ class Gatherer {
         if (SamePath(path, output_) || !seen_.insert(path).second) {
             return; // the SFV file itself, or a file given twice
         }
-        items_.push_back({path, ListedNameBytes(name), status});
+        MakeItem item{path, ListedNameBytes(name), status, {}};
+        // The check resolves a listed name against the list's folder: a name it
+        // would take for another file (a '\\' in a name on Linux) is not listed.
+        if (SamePath(ResolveListedName(folder_, name), path)) {
+            item.listedAs = EntryNameText(item.name);
+        }
+        items_.push_back(std::move(item));
     }
 
     bool SamePath(const std::string& a, const std::string& b) const {
@@ -137,6 +145,7 @@ class MakeCommand {
         for (const std::string& note : notes) {
             SayError(run_.console, note);
         }
+        const bool leftOut = LeaveOutUnlistable(run_.console, items_);
         if (!WriteHeaderAndSummary() || !ChecksumAndWriteEntries()) {
             output_.Discard();
             return exitCode_;
@@ -146,7 +155,7 @@ class MakeCommand {
                                        "; nothing was written");
             return kExitTrouble;
         }
-        return kExitGood;
+        return leftOut ? kExitProblems : kExitGood;
     }
 
   private:
@@ -204,7 +213,7 @@ class MakeCommand {
                 date = time = "?";
             }
             if (!WriteLine(FormatSummaryLine(line_.get(), kLineCapacity, item.status.size, time,
-                                             date, item.name),
+                                             date, item.listedAs),
                            item.name)) {
                 return false;
             }
@@ -257,7 +266,7 @@ class MakeCommand {
             exitCode_ = kExitProblems;
             return false;
         }
-        return WriteLine(FormatEntryLine(line_.get(), kLineCapacity, item.name, outcome.crc),
+        return WriteLine(FormatEntryLine(line_.get(), kLineCapacity, item.listedAs, outcome.crc),
                          item.name);
     }
 
@@ -271,6 +280,40 @@ class MakeCommand {
 };
 
 } // namespace
+
+std::string EntryNameText(std::string_view name) {
+    const std::string plain(name);
+    for (const std::string& spelling : {plain, '"' + plain + '"'}) {
+        const std::string line = spelling + " 00000000\r\n";
+        std::size_t entries = 0;
+        bool same = false;
+        ReadWildSfv({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()},
+                    [&](const WildEntry& entry) {
+                        ++entries;
+                        same = entry.problem == LineProblem::None && entry.name == name;
+                    });
+        if (entries == 1 && same) {
+            return spelling;
+        }
+    }
+    return {};
+}
+
+bool LeaveOutUnlistable(Console& console, std::vector<MakeItem>& items) {
+    const auto unlistable = [](const MakeItem& item) { return item.listedAs.empty(); };
+    for (const MakeItem& item : items) {
+        if (unlistable(item)) {
+            SayError(console, "left out " + ShownText(item.path) +
+                                  ": no SFV line can name it so that a check reads that name "
+                                  "back (a line end in it, or a '\\' that would be read as a "
+                                  "folder separator)");
+        }
+    }
+    const auto kept = std::remove_if(items.begin(), items.end(), unlistable);
+    const bool leftOut = kept != items.end();
+    items.erase(kept, items.end());
+    return leftOut;
+}
 
 bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
                      char separator, std::vector<MakeItem>& items, std::string& message,

@@ -9,6 +9,7 @@
 #include "cli/platform/Platform.h"
 #include "cli/run/Progress.h"
 #include "cli/run/ReadSchedule.h"
+#include "core/text/TextBytes.h"
 
 #include <set>
 
@@ -34,15 +35,18 @@ class UpdateCommand {
         if (!GatherNewFiles()) {
             return kExitTrouble;
         }
+        const bool leftOut = LeaveOutUnlistable(run_.console, items_);
+        const int done = leftOut ? kExitProblems : kExitGood;
         if (items_.empty()) {
-            run_.console.Out(listPath_ + ": nothing to add\n");
-            return kExitGood;
+            run_.console.Out(ShownText(listPath_) + ": nothing to add\n");
+            return done;
         }
         std::vector<NewListEntry> added;
         if (!Checksum(added)) {
             return exitCode_;
         }
-        return Write(added);
+        const int written = Write(added);
+        return written == kExitGood ? done : written;
     }
 
   private:
@@ -128,7 +132,7 @@ class UpdateCommand {
     }
 
     static NewListEntry NewEntry(const MakeItem& item, std::uint32_t crc) {
-        NewListEntry entry{item.name, item.status.size, "?", "?", crc};
+        NewListEntry entry{item.listedAs, item.status.size, "?", "?", crc};
         if (item.status.hasStamp) {
             UtcStampTexts(item.status.stampSeconds, entry.dateText, entry.timeText);
         }
@@ -159,10 +163,11 @@ class UpdateCommand {
             return kExitTrouble;
         }
         std::string lines;
-        for (const NewListEntry& entry : added) {
-            lines += "added      " + entry.name + "\n";
+        for (const MakeItem& item : items_) {
+            lines += "added      " + ShownText(item.name) + "\n";
         }
-        run_.console.Out(lines + listPath_ + ": " + std::to_string(added.size()) + " added\n");
+        run_.console.Out(lines + ShownText(listPath_) + ": " + std::to_string(added.size()) +
+                         " added\n");
         return kExitGood;
     }
 

@@ -172,7 +172,14 @@ TEST(PathText, ResolvesListedNamesWithEitherSeparator) {
     EXPECT_EQ("/data/x/y", ResolveListedName("/data", "x/y"));
     EXPECT_EQ("/x", ResolveListedName("/", "x"));
     EXPECT_EQ("/etc/x", ResolveListedName("/data", "/etc/x"));
+#ifdef _WIN32
     EXPECT_EQ("C:/x", ResolveListedName("/data", "C:\\x"));
+    EXPECT_EQ("A:Side.flac", ResolveListedName("/data", "A:Side.flac"));
+#else
+    // A drive letter is only a drive on Windows; here it begins a file's name.
+    EXPECT_EQ("/data/C:/x", ResolveListedName("/data", "C:\\x"));
+    EXPECT_EQ("/data/A:Side.flac", ResolveListedName("/data", "A:Side.flac"));
+#endif
 }
 
 TEST(PathText, NamesRelativeToTheOutputsFolderOrRefuses) {
