@@ -94,6 +94,23 @@ TEST_F(ListWriting, UpdatedListReadsBackEveryNameAsItsOwnFile) {
     EXPECT_TRUE(EndsWith(again.out, ": nothing to add\n")) << again.out;
 }
 
+TEST_F(ListWriting, TextShowsNamesEscapedAndCutWhileJsonKeepsThemExact) {
+    const std::string painted = "\x1b[1A\x1b[2K\x07good       x.bin";
+    const std::string huge(100000, 'n');
+    dir.Write("l.sfv", painted + " 00000000\r\n" + huge + " 00000000\r\n");
+    const RunResult text = cli.Run({"check", dir / "l.sfv"});
+    EXPECT_EQ(1, text.code);
+    EXPECT_EQ(std::string::npos, text.out.find_first_of("\x1b\x07")) << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("lost       \\x1b[1A\\x1b[2K\\x07good       x.bin"))
+        << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("... (cut: 100000 bytes in all)")) << text.out;
+    EXPECT_LT(text.out.size(), 2 * kShownNameBytes);
+
+    const RunResult json = cli.Run({"check", "--json", dir / "l.sfv"});
+    EXPECT_NE(std::string::npos, json.out.find("\"name\": " + JsonString(painted) + ","));
+    EXPECT_NE(std::string::npos, json.out.find("\"name\": \"" + huge + "\","));
+}
+
 TEST(EntryNameText, QuotesOnlyWhereTheReaderNeedsItAndRefusesLineEnds) {
     const struct {
         std::string name;
