@@ -58,7 +58,10 @@ int RunCliOnStdStreams(const std::vector<std::string>& args) {
     PlainFileReader reader;
     CliRun run{console, interrupted, reader};
     const int code = RunCli(args, run);
-    FlushStdout();
+    if (const Failure failure = FinishStdout()) {
+        SayError(console, "cannot write to standard output: " + failure.text);
+        return kExitTrouble;
+    }
     return code;
 }
 

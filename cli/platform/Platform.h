@@ -120,7 +120,9 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
 // Standard output and error, written as bytes.
 void WriteStdout(std::string_view bytes);
 void WriteStderr(std::string_view bytes);
-void FlushStdout();
+// Flushes standard output; says why when it or any write to it failed (a
+// full disk, a closed descriptor), so a cut report never passes for a whole one.
+Failure FinishStdout();
 bool StderrIsTerminal();
 
 // Sets *flag on Ctrl+C (and on a termination request) instead of ending the process.

@@ -360,8 +360,12 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
     timeText = EnUsTimeText(civil);
 }
 
+int stdoutError = 0; // the first failure writing standard output
+
 void WriteStdout(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && stdoutError == 0) {
+        stdoutError = errno != 0 ? errno : EIO;
+    }
 }
 
 void WriteStderr(std::string_view bytes) {
@@ -369,8 +373,14 @@ void WriteStderr(std::string_view bytes) {
     std::fflush(stderr);
 }
 
-void FlushStdout() {
-    std::fflush(stdout);
+Failure FinishStdout() {
+    if (std::fflush(stdout) != 0 && stdoutError == 0) {
+        stdoutError = errno != 0 ? errno : EIO;
+    }
+    if (stdoutError == 0 && std::ferror(stdout)) {
+        stdoutError = EIO;
+    }
+    return stdoutError != 0 ? FailureFromErrno(stdoutError) : Failure{};
 }
 
 bool StderrIsTerminal() {

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -162,12 +163,11 @@ bool IsConsole(HANDLE handle) {
 }
 
 // Text to a console goes through the wide call, so names show whichever way
-// they are encoded; to a file or pipe it goes as bytes.
-void WriteTo(FILE* stream, DWORD stdHandle, std::string_view bytes) {
+// they are encoded; to a file or pipe it goes as bytes. False when it failed.
+bool WriteTo(FILE* stream, DWORD stdHandle, std::string_view bytes) {
     const HANDLE handle = GetStdHandle(stdHandle);
     if (!IsConsole(handle)) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
-        return;
+        return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     }
     std::fflush(stream);
     std::wstring wide = Widen(bytes, IsValidUtf8(bytes) ? CP_UTF8 : CP_ACP);
@@ -179,7 +179,8 @@ void WriteTo(FILE* stream, DWORD stdHandle, std::string_view bytes) {
         lines += c;
     }
     DWORD written = 0;
-    WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    return WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written,
+                         nullptr) != 0;
 }
 
 std::atomic<bool>* interruptFlag = nullptr;
@@ -416,8 +417,12 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
     WindowTimeTexts(time, dateText, timeText);
 }
 
+bool stdoutFailed = false; // a write to standard output failed
+
 void WriteStdout(std::string_view bytes) {
-    WriteTo(stdout, STD_OUTPUT_HANDLE, bytes);
+    if (!WriteTo(stdout, STD_OUTPUT_HANDLE, bytes)) {
+        stdoutFailed = true;
+    }
 }
 
 void WriteStderr(std::string_view bytes) {
@@ -425,8 +430,12 @@ void WriteStderr(std::string_view bytes) {
     std::fflush(stderr);
 }
 
-void FlushStdout() {
-    std::fflush(stdout);
+Failure FinishStdout() {
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || stdoutFailed || std::ferror(stdout)) {
+        return Failure{FailureKind::Other, std::strerror(errno != 0 ? errno : EIO)};
+    }
+    return {};
 }
 
 bool StderrIsTerminal() {
