@@ -58,7 +58,7 @@ class TextReport final : public CheckReport {
         }
     }
 
-    void End(const Tally& total, std::size_t lists) override {
+    void End(const Tally& total, std::size_t lists, bool) override {
         if (!quiet_ && lists > 1) {
             console_.Out("total: " + TallyText(total) + " in " + std::to_string(lists) +
                          " lists\n");
@@ -133,8 +133,9 @@ class JsonReport final : public CheckReport {
         console_.Out(std::string(entries_ > 0 ? "\n  ], " : "], ") + JsonTallyFields(tally) + "}");
     }
 
-    void End(const Tally& total, std::size_t) override {
-        console_.Out(std::string(lists_ > 0 ? "\n], " : "], ") + JsonTallyFields(total) + "}\n");
+    void End(const Tally& total, std::size_t, bool complete) override {
+        console_.Out(std::string(lists_ > 0 ? "\n], " : "], ") + JsonTallyFields(total) +
+                     ", \"complete\": " + (complete ? "true" : "false") + "}\n");
     }
 
   private:

@@ -58,11 +58,12 @@ int RunCliOnStdStreams(const std::vector<std::string>& args) {
     PlainFileReader reader;
     CliRun run{console, interrupted, reader};
     const int code = RunCli(args, run);
+    const bool stopped = code == kExitInterrupted;
     if (const Failure failure = FinishStdout()) {
         SayError(console, "cannot write to standard output: " + failure.text);
-        return kExitTrouble;
+        return stopped ? InterruptExitCode() : kExitTrouble;
     }
-    return code;
+    return stopped ? InterruptExitCode() : code;
 }
 
 } // namespace zavrik::cli

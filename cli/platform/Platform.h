@@ -49,7 +49,8 @@ class InputFile {
     ~InputFile() { Close(); }
 
     Failure Open(const std::string& path);
-    // Regular files and pipes (a list given as <(command)); never a folder or a device.
+    // Regular files and pipes (a list given as <(command)); never a folder or a
+    // device. "-" is standard input, when it is a file or a pipe, not a terminal.
     Failure OpenList(const std::string& path);
     std::uint64_t Size() const { return size_; }
     // Reads at the current position; the count read, 0 at the end, -1 on failure.
@@ -68,7 +69,11 @@ class InputFile {
   private:
     std::intptr_t handle_ = -1;
     std::uint64_t size_ = 0;
+    bool pipe_ = false; // a read may wait for a writer: it gives up on an interrupt
 };
+
+// The name that stands for standard input where a list is named.
+inline constexpr std::string_view kStdinName = "-";
 
 struct FolderEntry {
     std::string name;
@@ -127,6 +132,9 @@ bool StderrIsTerminal();
 
 // Sets *flag on Ctrl+C (and on a termination request) instead of ending the process.
 void CatchInterrupt(std::atomic<bool>* flag);
+// The exit code of a run stopped that way, as a shell reports the signal: 130
+// for Ctrl+C, 143 for a termination request (SIGTERM).
+int InterruptExitCode();
 
 // Processors this process may run on, at least 1.
 unsigned HardwareThreads();

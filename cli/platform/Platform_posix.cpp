@@ -67,6 +67,7 @@ bool TryAgain(int fd, int error) {
 }
 
 std::atomic<bool>* interruptFlag = nullptr;
+volatile sig_atomic_t caughtSignal = 0; // the first signal that asked the run to stop
 
 // A named pipe opened without blocking reads as empty until a writer comes:
 // waits for its first bytes, or for a writer to have come and gone.
@@ -108,7 +109,34 @@ Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handl
     return {};
 }
 
-void OnInterrupt(int) {
+// Standard input as a list: a file or a pipe; a terminal would wait for typing.
+Failure OpenStdin(std::intptr_t& handle, std::uint64_t& size, bool& pipe) {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) {
+        return FailureFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+        return KindFailure(FailureKind::Other,
+                           S_ISCHR(st.st_mode) && ::isatty(STDIN_FILENO)
+                               ? "standard input is a terminal; give the list through a pipe or "
+                                 "'< LIST.sfv'"
+                               : "standard input is not a file or a pipe");
+    }
+    // A descriptor of its own, so closing the list leaves standard input open.
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        return FailureFromErrno(errno);
+    }
+    handle = fd;
+    size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    pipe = !S_ISREG(st.st_mode);
+    return {};
+}
+
+void OnInterrupt(int signal) {
+    if (caughtSignal == 0) {
+        caughtSignal = signal;
+    }
     if (interruptFlag != nullptr) {
         interruptFlag->store(true);
     }
@@ -123,7 +151,13 @@ Failure InputFile::Open(const std::string& path) {
 
 Failure InputFile::OpenList(const std::string& path) {
     Close();
-    return OpenChecked(path, true, handle_, size_);
+    if (path == kStdinName) {
+        return OpenStdin(handle_, size_, pipe_);
+    }
+    const Failure failure = OpenChecked(path, true, handle_, size_);
+    struct stat st {};
+    pipe_ = !failure && ::fstat(Fd(handle_), &st) == 0 && !S_ISREG(st.st_mode);
+    return failure;
 }
 
 std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
@@ -132,7 +166,8 @@ std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
         if (got >= 0) {
             return got;
         }
-        if (!TryAgain(Fd(handle_), errno)) {
+        const bool interrupted = interruptFlag != nullptr && interruptFlag->load();
+        if (!TryAgain(Fd(handle_), errno) || (pipe_ && interrupted)) {
             failure = FailureFromErrno(errno);
             return -1;
         }
@@ -200,6 +235,7 @@ void InputFile::Close() {
         ::close(Fd(handle_));
         handle_ = -1;
     }
+    pipe_ = false;
 }
 
 FileStatus StatPath(const std::string& path) {
@@ -395,6 +431,10 @@ void CatchInterrupt(std::atomic<bool>* flag) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptExitCode() {
+    return 128 + (caughtSignal != 0 ? static_cast<int>(caughtSignal) : SIGINT);
 }
 
 unsigned HardwareThreads() {

@@ -128,6 +128,32 @@ Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handl
     return {};
 }
 
+// Standard input as a list: a file or a pipe; a console would wait for typing.
+Failure OpenStdin(std::intptr_t& handle, std::uint64_t& size, bool& pipe) {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    const DWORD type =
+        in == nullptr || in == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(in);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+        return Failure{FailureKind::Other, type == FILE_TYPE_CHAR
+                                               ? "standard input is a console; give the list "
+                                                 "through a pipe or '< LIST.sfv'"
+                                               : "standard input is not a file or a pipe"};
+    }
+    // A handle of its own, so closing the list leaves standard input open.
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return FailureFromError(GetLastError());
+    }
+    LARGE_INTEGER length{};
+    size = type == FILE_TYPE_DISK && GetFileSizeEx(own, &length)
+               ? static_cast<std::uint64_t>(length.QuadPart)
+               : 0;
+    pipe = type == FILE_TYPE_PIPE;
+    handle = reinterpret_cast<std::intptr_t>(own);
+    return {};
+}
+
 std::int64_t UnixSeconds(const FILETIME& time) {
     const std::int64_t ticks =
         (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -203,6 +229,9 @@ Failure InputFile::Open(const std::string& path) {
 
 Failure InputFile::OpenList(const std::string& path) {
     Close();
+    if (path == kStdinName) {
+        return OpenStdin(handle_, size_, pipe_);
+    }
     return OpenChecked(path, true, handle_, size_);
 }
 
@@ -445,6 +474,10 @@ bool StderrIsTerminal() {
 void CatchInterrupt(std::atomic<bool>* flag) {
     interruptFlag = flag;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+int InterruptExitCode() {
+    return 130; // Ctrl+C and Ctrl+Break alike, as a shell reports a process they end
 }
 
 unsigned HardwareThreads() {

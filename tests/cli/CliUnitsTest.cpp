@@ -139,7 +139,9 @@ TEST(ShownText, EscapesWhatATerminalWouldObeyAndCutsOnACharacter) {
         {"a\tb\nc\rd", 100, "a\\tb\\nc\\rd"},
         {"\x1b[32mgood\x1b[0m", 100, "\\x1b[32mgood\\x1b[0m"},
         {"del\x7f nul\0"s, 100, "del\\x7f nul\\x00"},
-        {"csi\xC2\x9B" "2J", 100, "csi\\u009b2J"},                        // C1 control in UTF-8
+        {"csi\xC2\x9B"
+         "2J",
+         100, "csi\\u009b2J"},                                         // C1 control in UTF-8
         {"caf\xC3\xA9 \xE2\x82\xAC", 100, "caf\xC3\xA9 \xE2\x82\xAC"}, // printable UTF-8 stays
         {"caf\xE9", 100, "caf\xE9"},                                   // a code page's byte stays
         {"\xC3\xA9\xC3\xA9\xC3\xA9", 5, "\xC3\xA9\xC3\xA9... (cut: 6 bytes in all)"},
