@@ -36,6 +36,7 @@ add_executable(cli_parts_tests
   tests/cli/UpdateCommandTest.cpp
   tests/cli/ReadingCommandTest.cpp
   tests/cli/ListWritingTest.cpp
+  tests/cli/ListReplaceTest.cpp
 )
 if(NOT WIN32)
   target_sources(cli_parts_tests PRIVATE

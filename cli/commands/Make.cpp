@@ -20,9 +20,10 @@ constexpr std::size_t kLineCapacity = 64 * 1024;
 
 class Gatherer {
   public:
-    Gatherer(const std::string& outputPath, char separator, std::vector<MakeItem>& items,
-             std::vector<std::string>& notes)
-        : output_(AbsolutePath(outputPath)), folder_(FolderOf(output_)), separator_(separator),
+    Gatherer(const std::string& outputPath, const std::string& ownTemp, char separator,
+             std::vector<MakeItem>& items, std::vector<std::string>& notes)
+        : output_(AbsolutePath(outputPath)), folder_(FolderOf(output_)),
+          ownTemp_(ownTemp.empty() ? std::string() : AbsolutePath(ownTemp)), separator_(separator),
           items_(items), notes_(notes) {}
 
     bool Add(const std::string& given, std::string& message) {
@@ -85,7 +86,13 @@ class Gatherer {
         for (const FolderEntry& entry : entries) {
             const std::string path = folder + (folder.back() == '/' ? "" : "/") + entry.name;
             const std::string name = prefix.empty() ? entry.name : prefix + separator_ + entry.name;
-            if (IsOurTempFile(entry.name)) {
+            if (SamePath(path, ownTemp_)) {
+                continue; // the list this run is writing
+            }
+            if (IsLeftoverTempFile(entry.name, path)) {
+                notes_.push_back("skipped " + ShownText(path) +
+                                 ": a temporary list that an interrupted make or update left "
+                                 "behind (it can be removed)");
                 continue;
             }
             if (entry.kind == FileKind::Regular) {
@@ -104,16 +111,28 @@ class Gatherer {
         return true;
     }
 
-    // A temporary file another make left beside this output.
-    bool IsOurTempFile(const std::string& name) const {
+    // A temporary list another run left beside this output: named as such, and
+    // begun with the header every made list begins with. A user's own file of
+    // that name and anything else in it is listed as any file is.
+    bool IsLeftoverTempFile(const std::string& name, const std::string& path) const {
         const std::size_t slash = output_.rfind('/');
         const std::string base = "." + output_.substr(slash + 1) + ".";
-        return name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
-               name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+        if (name.size() <= base.size() + 4 || name.compare(0, base.size(), base) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0) {
+            return false;
+        }
+        constexpr std::string_view kHeader = ";32-bit CRC calculated by Zavrik ";
+        char start[kHeader.size()];
+        InputFile file;
+        Failure failure;
+        return !file.Open(path) &&
+               file.Read(start, sizeof start, failure) == static_cast<std::int64_t>(sizeof start) &&
+               std::string_view(start, sizeof start) == kHeader;
     }
 
     std::string output_;
     std::string folder_;
+    std::string ownTemp_;
     char separator_;
     std::vector<MakeItem>& items_;
     std::vector<std::string>& notes_;
@@ -137,8 +156,8 @@ class MakeCommand {
         }
         std::string message;
         std::vector<std::string> notes;
-        if (!GatherMakeItems(options_.operands, options_.output, options_.backslash ? '\\' : '/',
-                             items_, message, notes)) {
+        if (!GatherMakeItems(options_.operands, options_.output, output_.TempPath(),
+                             options_.backslash ? '\\' : '/', items_, message, notes)) {
             SayError(run_.console, message + "; nothing was written");
             return kExitTrouble;
         }
@@ -318,7 +337,13 @@ bool LeaveOutUnlistable(Console& console, std::vector<MakeItem>& items) {
 bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
                      char separator, std::vector<MakeItem>& items, std::string& message,
                      std::vector<std::string>& notes) {
-    Gatherer gatherer(outputPath, separator, items, notes);
+    return GatherMakeItems(paths, outputPath, {}, separator, items, message, notes);
+}
+
+bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
+                     const std::string& ownTemp, char separator, std::vector<MakeItem>& items,
+                     std::string& message, std::vector<std::string>& notes) {
+    Gatherer gatherer(outputPath, ownTemp, separator, items, notes);
     for (const std::string& path : paths) {
         if (!gatherer.Add(path, message)) {
             return false;

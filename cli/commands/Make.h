@@ -32,6 +32,10 @@ std::string EntryNameText(std::string_view name);
 bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
                      char separator, std::vector<MakeItem>& items, std::string& message,
                      std::vector<std::string>& notes);
+// The same, leaving out ownTemp: the temporary file this run writes the list to.
+bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
+                     const std::string& ownTemp, char separator, std::vector<MakeItem>& items,
+                     std::string& message, std::vector<std::string>& notes);
 
 // Says on stderr which items cannot be listed and drops them; true when any was.
 bool LeaveOutUnlistable(Console& console, std::vector<MakeItem>& items);

@@ -27,9 +27,24 @@ class UpdateCommand {
         : options_(options), run_(run), listPath_(options.operands[0]) {}
 
     int Run() {
+        const Failure locked = lock_.Take(listPath_, run_.interrupted, &SayWaiting, this);
+        if (locked && run_.interrupted.load()) {
+            SayError(run_.console, "interrupted; " + ShownText(listPath_) + " was not changed");
+            return kExitInterrupted;
+        }
         ReadCheckedList(listPath_, false, list_);
         if (!list_.error.empty()) {
             SayError(run_.console, list_.error + "; nothing was changed");
+            return kExitTrouble;
+        }
+        if (locked) {
+            SayError(run_.console, "cannot lock " + ShownText(listPath_) + " (" + locked.text +
+                                       "); updating it without a lock");
+        }
+        // Before the reads, which can take long: a list that cannot be replaced is told at once.
+        if (const Failure failure = output_.Create(listPath_)) {
+            SayError(run_.console, "cannot write " + ShownText(listPath_) + ": " + failure.text +
+                                       "; it was not changed");
             return kExitTrouble;
         }
         if (!GatherNewFiles()) {
@@ -50,6 +65,20 @@ class UpdateCommand {
     }
 
   private:
+    static void SayWaiting(void* self) {
+        const UpdateCommand& update = *static_cast<const UpdateCommand*>(self);
+        SayError(update.run_.console,
+                 "waiting: another program holds the lock on " + ShownText(update.listPath_));
+    }
+
+    // Whether the list still holds what was read, so replacing it loses
+    // nothing another program wrote in the meantime.
+    bool ListUnchanged() const {
+        CheckedList now;
+        ReadCheckedList(listPath_, false, now);
+        return now.error.empty() && now.text == list_.text;
+    }
+
     // The files the list's entries name, as the check finds them.
     std::set<std::string> ListedFiles() const {
         std::set<std::string> listed;
@@ -75,7 +104,8 @@ class UpdateCommand {
         std::vector<std::string> notes;
         std::string message;
         if (!GatherMakeItems(wholeFolder ? std::vector<std::string>{list_.folder} : given,
-                             listPath_, options_.backslash ? '\\' : '/', items, message, notes)) {
+                             listPath_, output_.TempPath(), options_.backslash ? '\\' : '/', items,
+                             message, notes)) {
             SayError(run_.console, message + "; nothing was changed");
             return false;
         }
@@ -148,18 +178,18 @@ class UpdateCommand {
         }
         const bool summary = !options_.noSummary && ListWantsSummary(text, entries);
         const std::string updated = ComposeUpdatedList(text, added, summary);
-        OutputFile output;
-        Failure failure = output.Create(listPath_);
-        if (!failure) {
-            failure = output.Write(updated);
+        Failure failure = output_.Write(updated);
+        if (!failure && !ListUnchanged()) {
+            failure = Failure{FailureKind::Other,
+                              "another program changed it while it was being updated"};
         }
         if (!failure) {
-            failure = output.Commit();
+            failure = output_.Commit();
         }
         if (failure) {
-            output.Discard();
-            SayError(run_.console,
-                     "cannot write " + listPath_ + ": " + failure.text + "; it was not changed");
+            output_.Discard();
+            SayError(run_.console, "cannot write " + ShownText(listPath_) + ": " + failure.text +
+                                       "; it was not changed");
             return kExitTrouble;
         }
         std::string lines;
@@ -174,6 +204,8 @@ class UpdateCommand {
     const CliOptions& options_;
     CliRun& run_;
     std::string listPath_;
+    ListLock lock_; // held from the first read of the list to its replacement
+    OutputFile output_;
     CheckedList list_;
     std::vector<MakeItem> items_;
     std::atomic<bool> stop_{false};

@@ -97,7 +97,10 @@ bool FileNamesAreCaseSensitive();
 
 // The SFV file being made: written to a temporary file beside its final path
 // and renamed over it by Commit, so a failed or aborted make leaves no partial
-// file under the final name and never touches an existing one.
+// file under the final name and never touches an existing one. A final path
+// that is a symbolic link is written through to the file it names; a file that
+// is replaced keeps its mode and, where the system allows, its owner; a file
+// that cannot be written to (read-only) is refused, not replaced.
 class OutputFile {
   public:
     OutputFile() = default;
@@ -113,8 +116,32 @@ class OutputFile {
 
   private:
     std::intptr_t handle_ = -1;
-    std::string finalPath_;
+    std::string finalPath_; // the file itself, links followed
     std::string tempPath_;
+};
+
+// An advisory lock on a list while it is read and replaced, so that two
+// updates, or any program that locks the list the same way (flock on Linux),
+// take turns instead of one losing the other's lines. Windows has no advisory
+// locks: there Take succeeds at once and the update relies on finding the
+// list unchanged before it replaces it.
+class ListLock {
+  public:
+    ListLock() = default;
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+    ~ListLock() { Release(); }
+
+    // Waits while another holds the lock, calling onWait once first; gives up
+    // when interrupted is set (a Ctrl+C while waiting). The lock is on the file
+    // the path names when it is taken; one that was replaced while this waited
+    // is locked anew.
+    Failure Take(const std::string& path, const std::atomic<bool>& interrupted,
+                 void (*onWait)(void* context), void* context);
+    void Release();
+
+  private:
+    std::intptr_t handle_ = -1;
 };
 
 // The header's time and date texts for the local time now, and the summary's

@@ -211,11 +211,27 @@ bool WriteTo(FILE* stream, DWORD stdHandle, std::string_view bytes) {
 
 std::atomic<bool>* interruptFlag = nullptr;
 
+// The temporary list being written, removed by a second Ctrl+C that ends the
+// process before the run can remove it itself (the file is opened to allow it).
+wchar_t tempToRemove[32768];
+std::atomic<bool> tempRegistered{false};
+
+void RegisterTemp(const std::wstring& path) {
+    tempRegistered.store(false);
+    if (path.size() < sizeof tempToRemove / sizeof tempToRemove[0]) {
+        std::memcpy(tempToRemove, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        tempRegistered.store(true);
+    }
+}
+
 BOOL WINAPI OnConsoleControl(DWORD event) {
     if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && interruptFlag != nullptr &&
         !interruptFlag->load()) {
         interruptFlag->store(true);
         return TRUE;
+    }
+    if (tempRegistered.load()) {
+        DeleteFileW(tempToRemove);
     }
     return FALSE; // a second Ctrl+C ends the process outright
 }
@@ -360,22 +376,75 @@ bool FileNamesAreCaseSensitive() {
     return false;
 }
 
+namespace {
+
+// The file a path names once a symbolic link or junction on the way is
+// followed; the path itself when it is no link or its target is not there.
+std::string FollowLinks(const std::string& absolute) {
+    const std::wstring wide = WidePath(absolute);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return absolute;
+    }
+    const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return absolute;
+    }
+    // Vista's call, looked up so the program still starts on older systems.
+    using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto finalPath = reinterpret_cast<FinalPathCall>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    std::wstring target(32768, L'\0');
+    const DWORD length = finalPath == nullptr
+                             ? 0
+                             : finalPath(file, target.data(), static_cast<DWORD>(target.size()), 0);
+    CloseHandle(file);
+    if (length == 0 || length >= target.size()) {
+        return absolute;
+    }
+    target.resize(length);
+    if (target.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        target = L"\\\\" + target.substr(8);
+    } else if (target.rfind(L"\\\\?\\", 0) == 0) {
+        target = target.substr(4);
+    }
+    std::string bytes = Utf8(target);
+    for (char& c : bytes) {
+        c = c == '\\' ? '/' : c;
+    }
+    return NormalPath(bytes);
+}
+
+// The attributes a replaced list keeps; read-only is refused before.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+} // namespace
+
 Failure OutputFile::Create(const std::string& finalPath) {
     Discard();
-    finalPath_ = finalPath;
-    const std::string absolute = AbsolutePath(finalPath);
-    const std::string folder = FolderOf(absolute);
-    const std::string base = absolute.substr(absolute.rfind('/') + 1);
+    finalPath_ = FollowLinks(AbsolutePath(finalPath));
+    const DWORD old = GetFileAttributesW(WidePath(finalPath_).c_str());
+    const bool replacing = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (replacing && (old & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Failure{FailureKind::Other, "it is read-only"};
+    }
+    const std::string folder = FolderOf(finalPath_);
+    const std::string base = finalPath_.substr(finalPath_.rfind('/') + 1);
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%08lx.tmp",
                       static_cast<unsigned long>(GetTickCount() * 2654435761u + attempt));
         const std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + base + suffix;
-        const HANDLE file = CreateFileW(WidePath(temp).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD attributes = FILE_ATTRIBUTE_NORMAL | (replacing ? old & kKeptAttributes : 0);
+        const std::wstring wide = WidePath(temp);
+        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, attributes, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
             tempPath_ = temp;
+            RegisterTemp(wide);
             return {};
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -415,6 +484,7 @@ Failure OutputFile::Commit() {
         Discard();
         return failure;
     }
+    tempRegistered.store(false);
     tempPath_.clear();
     return {};
 }
@@ -425,9 +495,18 @@ void OutputFile::Discard() {
         handle_ = -1;
     }
     if (!tempPath_.empty()) {
+        tempRegistered.store(false);
         DeleteFileW(WidePath(tempPath_).c_str());
         tempPath_.clear();
     }
+}
+
+Failure ListLock::Take(const std::string&, const std::atomic<bool>&, void (*)(void*), void*) {
+    return {};
+}
+
+void ListLock::Release() {
+    handle_ = -1;
 }
 
 void LocalNowTexts(std::string& dateText, std::string& timeText) {
