@@ -43,6 +43,7 @@ if(NOT WIN32)
     tests/cli/DeviceQueryTest_posix.cpp
     tests/cli/UncachedFileTest_posix.cpp
     tests/cli/RunEndTest_posix.cpp
+    tests/cli/ListReplaceTest_posix.cpp
   )
 endif()
 target_include_directories(cli_parts_tests PRIVATE ${CMAKE_SOURCE_DIR})
