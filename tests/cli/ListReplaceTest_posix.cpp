@@ -125,9 +125,12 @@ TEST(SecondInterrupt, EndsTheProcessAsTheSignalWouldAndLeavesNoTemporaryList) {
             {"make", "--progress=never", "-o", dir / "out.sfv", dir / "big.bin"}));
     }
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Begun: the header is written once the files to read are known.
     auto tempThere = [&] {
         for (const std::string& name : dir.Names()) {
-            if (EndsWith(name, ".tmp")) {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(dir.Root() / name, error);
+            if (EndsWith(name, ".tmp") && !error && size > 0) {
                 return true;
             }
         }
