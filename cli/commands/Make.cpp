@@ -231,8 +231,9 @@ class MakeCommand {
             } else {
                 date = time = "?";
             }
+            // The summary line names the file as it is: its name is the rest of that line.
             if (!WriteLine(FormatSummaryLine(line_.get(), kLineCapacity, item.status.size, time,
-                                             date, item.listedAs),
+                                             date, item.name),
                            item.name)) {
                 return false;
             }

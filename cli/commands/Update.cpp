@@ -162,7 +162,8 @@ class UpdateCommand {
     }
 
     static NewListEntry NewEntry(const MakeItem& item, std::uint32_t crc) {
-        NewListEntry entry{item.listedAs, item.status.size, "?", "?", crc};
+        // The summary line names the file as it is: its name is the rest of that line.
+        NewListEntry entry{item.name, item.status.size, "?", "?", crc, item.listedAs};
         if (item.status.hasStamp) {
             UtcStampTexts(item.status.stampSeconds, entry.dateText, entry.timeText);
         }

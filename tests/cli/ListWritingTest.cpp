@@ -2,10 +2,13 @@
 // gives back is the file's own, names no line can carry are left out and
 // said so, and text output shows names safe for a terminal.
 #include "cli/commands/Make.h"
+#include "core/sfv/SummaryLines.h"
 #include "core/text/TextBytes.h"
 #include "tests/cli/CliTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace zavrik::cli {
 namespace {
@@ -60,6 +63,20 @@ class ListWriting : public testing::Test {
                 << check.out;
         }
     }
+    // The summary lines give each file's size under its own name, for the
+    // search for renamed files (a name's blanks at its end are not kept there).
+    void ExpectSummariesByName(const std::string& listName) {
+        const std::string text = dir.Read(listName);
+        std::map<std::string, std::uint64_t> sizes;
+        for (const SummaryLine& line : FindSummaryLines(text)) {
+            sizes[std::string(line.name)] = line.size;
+        }
+        for (const std::string& name : ListableNames()) {
+            if (name.back() != ' ') {
+                EXPECT_EQ(("content of " + name).size(), sizes[name]) << ShownText(name);
+            }
+        }
+    }
     void ExpectLeftOutSaid(const RunResult& r) {
         EXPECT_EQ(UnlistableNames().empty() ? 0 : 1, r.code) << r.err;
         for (const std::string& name : UnlistableNames()) {
@@ -79,6 +96,9 @@ TEST_F(ListWriting, MadeListReadsBackEveryNameAsItsOwnFile) {
             cli.Run({"make", summary, "-o", dir / "files/all.sfv", dir / "files"});
         ExpectLeftOutSaid(make);
         ExpectAllGood(dir / "files/all.sfv");
+        if (summary == std::string("--progress=never")) {
+            ExpectSummariesByName("files/all.sfv");
+        }
     }
 }
 
@@ -88,6 +108,7 @@ TEST_F(ListWriting, UpdatedListReadsBackEveryNameAsItsOwnFile) {
     const RunResult update = cli.Run({"update", dir / "files/all.sfv"});
     ExpectLeftOutSaid(update);
     ExpectAllGood(dir / "files/all.sfv");
+    ExpectSummariesByName("files/all.sfv");
     // Nothing left to add but the names no line can carry: said again each time.
     const RunResult again = cli.Run({"update", dir / "files/all.sfv"});
     ExpectLeftOutSaid(again);
