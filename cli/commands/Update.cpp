@@ -41,8 +41,10 @@ class UpdateCommand {
             SayError(run_.console, "cannot lock " + ShownText(listPath_) + " (" + locked.text +
                                        "); updating it without a lock");
         }
-        // Before the reads, which can take long: a list that cannot be replaced is told at once.
-        if (const Failure failure = output_.Create(listPath_)) {
+        // Before the reads, which can take long: a list that cannot be replaced
+        // is told at once. The temporary list is made only once its text is
+        // known, so a run killed while reading leaves none behind.
+        if (const Failure failure = OutputFile::CheckReplaceable(listPath_)) {
             SayError(run_.console, "cannot write " + ShownText(listPath_) + ": " + failure.text +
                                        "; it was not changed");
             return kExitTrouble;
@@ -104,8 +106,7 @@ class UpdateCommand {
         std::vector<std::string> notes;
         std::string message;
         if (!GatherMakeItems(wholeFolder ? std::vector<std::string>{list_.folder} : given,
-                             listPath_, output_.TempPath(), options_.backslash ? '\\' : '/', items,
-                             message, notes)) {
+                             listPath_, options_.backslash ? '\\' : '/', items, message, notes)) {
             SayError(run_.console, message + "; nothing was changed");
             return false;
         }
@@ -179,7 +180,10 @@ class UpdateCommand {
         }
         const bool summary = !options_.noSummary && ListWantsSummary(text, entries);
         const std::string updated = ComposeUpdatedList(text, added, summary);
-        Failure failure = output_.Write(updated);
+        Failure failure = output_.Create(listPath_);
+        if (!failure) {
+            failure = output_.Write(updated);
+        }
         if (!failure && !ListUnchanged()) {
             failure = Failure{FailureKind::Other,
                               "another program changed it while it was being updated"};

@@ -109,6 +109,9 @@ class OutputFile {
     ~OutputFile() { Discard(); }
 
     Failure Create(const std::string& finalPath);
+    // What Create would refuse (a read-only file, a folder this user cannot
+    // write to), told without making a file, for a run that writes only at its end.
+    static Failure CheckReplaceable(const std::string& finalPath);
     Failure Write(std::string_view bytes);
     Failure Commit();
     void Discard(); // removes the temporary file, if any

@@ -388,6 +388,18 @@ void SyncFolderOf(const std::string& path) {
 
 } // namespace
 
+Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
+    const std::string target = FollowLinks(finalPath);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && IsReadOnly(target, old)) {
+        return KindFailure(FailureKind::Other, "it is read-only");
+    }
+    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return FailureFromErrno(errno);
+    }
+    return {};
+}
+
 Failure OutputFile::Create(const std::string& finalPath) {
     Discard();
     finalPath_ = FollowLinks(finalPath);

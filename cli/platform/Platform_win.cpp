@@ -422,6 +422,15 @@ constexpr DWORD kKeptAttributes =
 
 } // namespace
 
+Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
+    const DWORD old = GetFileAttributesW(WidePath(FollowLinks(AbsolutePath(finalPath))).c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (old & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Failure{FailureKind::Other, "it is read-only"};
+    }
+    return {};
+}
+
 Failure OutputFile::Create(const std::string& finalPath) {
     Discard();
     finalPath_ = FollowLinks(AbsolutePath(finalPath));
