@@ -3,12 +3,13 @@
 #include "cli/platform/Platform.h"
 #include "cli/run/UncachedReader.h"
 #include "cli/commands/Update.h"
+#include "core/text/TextBytes.h"
 
 namespace zavrik::cli {
 
 void SayError(Console& console, std::string_view message) {
     std::string line = "zavrik-cli: ";
-    line.append(message);
+    line += ShownText(message, message.size()); // a name in it cannot drive the terminal
     line += '\n';
     console.Err(line);
 }

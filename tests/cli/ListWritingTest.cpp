@@ -127,6 +127,11 @@ TEST_F(ListWriting, TextShowsNamesEscapedAndCutWhileJsonKeepsThemExact) {
     EXPECT_NE(std::string::npos, text.out.find("... (cut: 100000 bytes in all)")) << text.out;
     EXPECT_LT(text.out.size(), 2 * kShownNameBytes);
 
+    // Messages on stderr name paths the same way.
+    const RunResult missing = cli.Run({"check", dir / "\x1b[2Jgone.sfv"});
+    EXPECT_EQ(std::string::npos, missing.err.find('\x1b')) << missing.err;
+    EXPECT_NE(std::string::npos, missing.err.find("\\x1b[2Jgone.sfv: no such file")) << missing.err;
+
     const RunResult json = cli.Run({"check", "--json", dir / "l.sfv"});
     EXPECT_NE(std::string::npos, json.out.find("\"name\": " + JsonString(painted) + ","));
     EXPECT_NE(std::string::npos, json.out.find("\"name\": \"" + huge + "\","));
