@@ -38,7 +38,9 @@ add_executable(cli_parts_tests
   tests/cli/ListWritingTest.cpp
   tests/cli/ListReplaceTest.cpp
 )
-if(NOT WIN32)
+if(WIN32)
+  target_sources(cli_parts_tests PRIVATE tests/cli/StdinListTest_win.cpp)
+else()
   target_sources(cli_parts_tests PRIVATE
     tests/cli/DeviceQueryTest_posix.cpp
     tests/cli/UncachedFileTest_posix.cpp
