@@ -22,7 +22,8 @@ class Gatherer {
   public:
     Gatherer(const std::string& outputPath, const std::string& ownTemp, char separator,
              std::vector<MakeItem>& items, std::vector<std::string>& notes)
-        : output_(AbsolutePath(outputPath)), folder_(FolderOf(output_)),
+        : output_(AbsolutePath(outputPath)), target_(FileBehindLinks(outputPath)),
+          folder_(FolderOf(output_)),
           ownTemp_(ownTemp.empty() ? std::string() : AbsolutePath(ownTemp)), separator_(separator),
           items_(items), notes_(notes) {}
 
@@ -61,8 +62,8 @@ class Gatherer {
 
   private:
     void AddFile(const std::string& path, const std::string& name, const FileStatus& status) {
-        if (SamePath(path, output_) || !seen_.insert(path).second) {
-            return; // the SFV file itself, or a file given twice
+        if (SamePath(path, output_) || SamePath(path, target_) || !seen_.insert(path).second) {
+            return; // the SFV file itself (or the file its link names), or a file given twice
         }
         MakeItem item{path, ListedNameBytes(name), status, {}};
         // The check resolves a listed name against the list's folder: a name it
@@ -131,6 +132,7 @@ class Gatherer {
     }
 
     std::string output_;
+    std::string target_;
     std::string folder_;
     std::string ownTemp_;
     char separator_;

@@ -88,6 +88,9 @@ Failure ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
 // Absolute and lexically normal ("." and ".." folded, one separator between
 // names), with '/' between names on every platform.
 std::string AbsolutePath(const std::string& path);
+// The file a path names once symbolic links to it are followed (absolute):
+// where a list written to path really goes.
+std::string FileBehindLinks(const std::string& path);
 // A name as a made SFV file lists it. On Windows, a name the ANSI code page
 // holds exactly is written in it, as the window writes names; others stay UTF-8.
 std::string ListedNameBytes(const std::string& name);

@@ -388,6 +388,10 @@ void SyncFolderOf(const std::string& path) {
 
 } // namespace
 
+std::string FileBehindLinks(const std::string& path) {
+    return FollowLinks(path);
+}
+
 Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
     const std::string target = FollowLinks(finalPath);
     struct stat old {};

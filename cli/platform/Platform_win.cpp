@@ -422,6 +422,10 @@ constexpr DWORD kKeptAttributes =
 
 } // namespace
 
+std::string FileBehindLinks(const std::string& path) {
+    return FollowLinks(AbsolutePath(path));
+}
+
 Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
     const DWORD old = GetFileAttributesW(WidePath(FollowLinks(AbsolutePath(finalPath))).c_str());
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&

@@ -71,6 +71,14 @@ TEST_F(ListReplacePosix, ListBehindASymbolicLinkIsWrittenThrough) {
         EXPECT_EQ((std::vector<std::string>{"list.sfv"}),
                   ScratchFolder::NamesOf(dir.Root() / "real"));
     }
+    // A list made of its own folder leaves out the file its link names, as it
+    // leaves out itself: that file is the list being written.
+    dir.Write("real/list.sfv", kListed);
+    const RunResult r = cli.Run({"make", "-o", dir / "link.sfv", PathText(dir.Root())});
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(std::string::npos, dir.Read("real/list.sfv").find("real/list.sfv"))
+        << dir.Read("real/list.sfv");
+    EXPECT_NE(std::string::npos, dir.Read("real/list.sfv").find("\r\nnew.txt CBF43926\r\n"));
 }
 
 // A console that, when update says it waits for the lock, plays the other
