@@ -522,8 +522,8 @@ Failure ListLock::Take(const std::string& path, const std::atomic<bool>& interru
             return failure;
         }
         // Another update may have put a new list in place while this one waited.
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(held, named)) {
             handle_ = fd;
             return {};
@@ -555,7 +555,11 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
     timeText = EnUsTimeText(civil);
 }
 
+namespace {
+
 int stdoutError = 0; // the first failure writing standard output
+
+} // namespace
 
 void WriteStdout(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && stdoutError == 0) {

@@ -538,7 +538,11 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
     WindowTimeTexts(time, dateText, timeText);
 }
 
+namespace {
+
 bool stdoutFailed = false; // a write to standard output failed
+
+} // namespace
 
 void WriteStdout(std::string_view bytes) {
     if (!WriteTo(stdout, STD_OUTPUT_HANDLE, bytes)) {

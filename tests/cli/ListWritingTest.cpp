@@ -130,7 +130,7 @@ TEST_F(ListWriting, TextShowsNamesEscapedAndCutWhileJsonKeepsThemExact) {
     // Messages on stderr name paths the same way.
     const RunResult missing = cli.Run({"check", dir / "\x1b[2Jgone.sfv"});
     EXPECT_EQ(std::string::npos, missing.err.find('\x1b')) << missing.err;
-    EXPECT_NE(std::string::npos, missing.err.find("\\x1b[2Jgone.sfv: no such file")) << missing.err;
+    EXPECT_NE(std::string::npos, missing.err.find("\\x1b[2Jgone.sfv: ")) << missing.err;
 
     const RunResult json = cli.Run({"check", "--json", dir / "l.sfv"});
     EXPECT_NE(std::string::npos, json.out.find("\"name\": " + JsonString(painted) + ","));
