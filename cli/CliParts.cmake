@@ -35,11 +35,17 @@ add_executable(cli_parts_tests
   tests/cli/BesideListTest.cpp
   tests/cli/UpdateCommandTest.cpp
   tests/cli/ReadingCommandTest.cpp
+  tests/cli/ListWritingTest.cpp
+  tests/cli/ListReplaceTest.cpp
 )
-if(NOT WIN32)
+if(WIN32)
+  target_sources(cli_parts_tests PRIVATE tests/cli/StdinListTest_win.cpp)
+else()
   target_sources(cli_parts_tests PRIVATE
     tests/cli/DeviceQueryTest_posix.cpp
     tests/cli/UncachedFileTest_posix.cpp
+    tests/cli/RunEndTest_posix.cpp
+    tests/cli/ListReplaceTest_posix.cpp
   )
 endif()
 target_include_directories(cli_parts_tests PRIVATE ${CMAKE_SOURCE_DIR})

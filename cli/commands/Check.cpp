@@ -93,7 +93,7 @@ class CheckCommand {
         RunJobs();
         CloseListsBefore(lists_.size());
         progress_->Clear();
-        report_->End(total_, lists_.size());
+        report_->End(total_, lists_.size(), !stop_.load());
         return ExitCode();
     }
 
@@ -176,16 +176,17 @@ class CheckCommand {
         }
     }
 
+    // An interrupt wins over a list that could not be read: the run was stopped.
     int ExitCode() const {
-        for (const CheckedList& list : lists_) {
-            if (!list.error.empty()) {
-                return kExitTrouble;
-            }
-        }
         if (stop_.load()) {
             SayError(run_.console, "interrupted: " + std::to_string(checked_) + " of " +
                                        std::to_string(jobs_.size()) + " entries checked");
             return kExitInterrupted;
+        }
+        for (const CheckedList& list : lists_) {
+            if (!list.error.empty()) {
+                return kExitTrouble;
+            }
         }
         const bool extrasCount = options_.strict && total_.extra > 0;
         return total_.AllGood() && !extrasCount ? kExitGood : kExitProblems;

@@ -38,9 +38,9 @@ class TextReport final : public CheckReport {
             line += "line " + std::to_string(entry.line) + " (" + LineProblemText(entry.problem) +
                     "): ";
         }
-        line.append(ShownName(entry));
+        line += ShownText(ShownName(entry));
         if (!result.foundAs.empty()) {
-            line += " (found as " + result.foundAs + ")";
+            line += " (found as " + ShownText(result.foundAs) + ")";
         }
         if (result.status == EntryStatus::Bad) {
             line += "  listed " + std::string(entry.listed) + ", actual " + result.actual;
@@ -54,11 +54,11 @@ class TextReport final : public CheckReport {
 
     void ListEnd(const CheckedList& list, const Tally& tally) override {
         if (!quiet_ && list.error.empty()) {
-            console_.Out(list.path + ": " + TallyText(tally) + "\n");
+            console_.Out(ShownText(list.path) + ": " + TallyText(tally) + "\n");
         }
     }
 
-    void End(const Tally& total, std::size_t lists) override {
+    void End(const Tally& total, std::size_t lists, bool) override {
         if (!quiet_ && lists > 1) {
             console_.Out("total: " + TallyText(total) + " in " + std::to_string(lists) +
                          " lists\n");
@@ -133,8 +133,9 @@ class JsonReport final : public CheckReport {
         console_.Out(std::string(entries_ > 0 ? "\n  ], " : "], ") + JsonTallyFields(tally) + "}");
     }
 
-    void End(const Tally& total, std::size_t) override {
-        console_.Out(std::string(lists_ > 0 ? "\n], " : "], ") + JsonTallyFields(total) + "}\n");
+    void End(const Tally& total, std::size_t, bool complete) override {
+        console_.Out(std::string(lists_ > 0 ? "\n], " : "], ") + JsonTallyFields(total) +
+                     ", \"complete\": " + (complete ? "true" : "false") + "}\n");
     }
 
   private:

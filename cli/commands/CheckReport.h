@@ -43,7 +43,8 @@ class CheckReport {
     virtual void ListBegin(const CheckedList& list) = 0;
     virtual void Entry(const ListEntry& entry, const EntryResult& result) = 0;
     virtual void ListEnd(const CheckedList& list, const Tally& tally) = 0;
-    virtual void End(const Tally& total, std::size_t lists) = 0;
+    // complete: every entry was checked (false after an interrupt).
+    virtual void End(const Tally& total, std::size_t lists, bool complete) = 0;
 };
 
 const char* StatusWord(EntryStatus status);

@@ -18,8 +18,8 @@ void AppendLine(std::string& out, std::string_view crlfLine, std::string_view li
 
 std::vector<char> LineBuffer(const NewListEntry& entry) {
     // Room for the name, the fixed columns and time and date texts of any length.
-    return std::vector<char>(entry.name.size() + entry.timeText.size() + entry.dateText.size() +
-                             64);
+    return std::vector<char>(entry.name.size() + entry.entryName.size() + entry.timeText.size() +
+                             entry.dateText.size() + 64);
 }
 
 } // namespace
@@ -61,7 +61,8 @@ std::string ComposeUpdatedList(std::string_view existing, std::span<const NewLis
         }
     for (const NewListEntry& entry : added) {
         std::vector<char> line = LineBuffer(entry);
-        const std::size_t length = FormatEntryLine(line.data(), line.size(), entry.name, entry.crc);
+        const std::string_view name = entry.entryName.empty() ? entry.name : entry.entryName;
+        const std::size_t length = FormatEntryLine(line.data(), line.size(), name, entry.crc);
         AppendLine(out, std::string_view(line.data(), length), lineEnd);
     }
     out += padding;

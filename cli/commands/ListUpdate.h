@@ -12,11 +12,12 @@
 namespace zavrik::cli {
 
 struct NewListEntry {
-    std::string name; // as it goes into the list
+    std::string name; // as it goes into the list's summary line
     std::uint64_t size = 0;
     std::string timeText; // of the file's creation (or last-write) time, UTC
     std::string dateText;
     std::uint32_t crc = 0;
+    std::string entryName = {}; // as the entry line spells it (quoted); empty: as name
 };
 
 // The line end the list uses: that of its first line, CR LF when it has none.

@@ -4,6 +4,8 @@
 #include "cli/run/Progress.h"
 #include "cli/run/ReadSchedule.h"
 #include "core/sfv/SfvFormat.h"
+#include "core/sfv/WildSfv.h"
+#include "core/text/TextBytes.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,9 +20,11 @@ constexpr std::size_t kLineCapacity = 64 * 1024;
 
 class Gatherer {
   public:
-    Gatherer(const std::string& outputPath, char separator, std::vector<MakeItem>& items,
-             std::vector<std::string>& notes)
-        : output_(AbsolutePath(outputPath)), folder_(FolderOf(output_)), separator_(separator),
+    Gatherer(const std::string& outputPath, const std::string& ownTemp, char separator,
+             std::vector<MakeItem>& items, std::vector<std::string>& notes)
+        : output_(AbsolutePath(outputPath)), target_(FileBehindLinks(outputPath)),
+          folder_(FolderOf(output_)),
+          ownTemp_(ownTemp.empty() ? std::string() : AbsolutePath(ownTemp)), separator_(separator),
           items_(items), notes_(notes) {}
 
     bool Add(const std::string& given, std::string& message) {
@@ -58,10 +62,16 @@ class Gatherer {
 
   private:
     void AddFile(const std::string& path, const std::string& name, const FileStatus& status) {
-        if (SamePath(path, output_) || !seen_.insert(path).second) {
-            return; // the SFV file itself, or a file given twice
+        if (SamePath(path, output_) || SamePath(path, target_) || !seen_.insert(path).second) {
+            return; // the SFV file itself (or the file its link names), or a file given twice
         }
-        items_.push_back({path, ListedNameBytes(name), status});
+        MakeItem item{path, ListedNameBytes(name), status, {}};
+        // The check resolves a listed name against the list's folder: a name it
+        // would take for another file (a '\\' in a name on Linux) is not listed.
+        if (SamePath(ResolveListedName(folder_, name), path)) {
+            item.listedAs = EntryNameText(item.name);
+        }
+        items_.push_back(std::move(item));
     }
 
     bool SamePath(const std::string& a, const std::string& b) const {
@@ -77,7 +87,13 @@ class Gatherer {
         for (const FolderEntry& entry : entries) {
             const std::string path = folder + (folder.back() == '/' ? "" : "/") + entry.name;
             const std::string name = prefix.empty() ? entry.name : prefix + separator_ + entry.name;
-            if (IsOurTempFile(entry.name)) {
+            if (SamePath(path, ownTemp_)) {
+                continue; // the list this run is writing
+            }
+            if (IsLeftoverTempFile(entry.name, path)) {
+                notes_.push_back("skipped " + ShownText(path) +
+                                 ": a temporary list that an interrupted make or update left "
+                                 "behind (it can be removed)");
                 continue;
             }
             if (entry.kind == FileKind::Regular) {
@@ -96,16 +112,29 @@ class Gatherer {
         return true;
     }
 
-    // A temporary file another make left beside this output.
-    bool IsOurTempFile(const std::string& name) const {
+    // A temporary list another run left beside this output: named as such, and
+    // begun with the header every made list begins with. A user's own file of
+    // that name and anything else in it is listed as any file is.
+    bool IsLeftoverTempFile(const std::string& name, const std::string& path) const {
         const std::size_t slash = output_.rfind('/');
         const std::string base = "." + output_.substr(slash + 1) + ".";
-        return name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
-               name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+        if (name.size() <= base.size() + 4 || name.compare(0, base.size(), base) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0) {
+            return false;
+        }
+        constexpr std::string_view kHeader = ";32-bit CRC calculated by Zavrik ";
+        char start[kHeader.size()];
+        InputFile file;
+        Failure failure;
+        return !file.Open(path) &&
+               file.Read(start, sizeof start, failure) == static_cast<std::int64_t>(sizeof start) &&
+               std::string_view(start, sizeof start) == kHeader;
     }
 
     std::string output_;
+    std::string target_;
     std::string folder_;
+    std::string ownTemp_;
     char separator_;
     std::vector<MakeItem>& items_;
     std::vector<std::string>& notes_;
@@ -129,14 +158,15 @@ class MakeCommand {
         }
         std::string message;
         std::vector<std::string> notes;
-        if (!GatherMakeItems(options_.operands, options_.output, options_.backslash ? '\\' : '/',
-                             items_, message, notes)) {
+        if (!GatherMakeItems(options_.operands, options_.output, output_.TempPath(),
+                             options_.backslash ? '\\' : '/', items_, message, notes)) {
             SayError(run_.console, message + "; nothing was written");
             return kExitTrouble;
         }
         for (const std::string& note : notes) {
             SayError(run_.console, note);
         }
+        const bool leftOut = LeaveOutUnlistable(run_.console, items_);
         if (!WriteHeaderAndSummary() || !ChecksumAndWriteEntries()) {
             output_.Discard();
             return exitCode_;
@@ -146,7 +176,7 @@ class MakeCommand {
                                        "; nothing was written");
             return kExitTrouble;
         }
-        return kExitGood;
+        return leftOut ? kExitProblems : kExitGood;
     }
 
   private:
@@ -203,6 +233,7 @@ class MakeCommand {
             } else {
                 date = time = "?";
             }
+            // The summary line names the file as it is: its name is the rest of that line.
             if (!WriteLine(FormatSummaryLine(line_.get(), kLineCapacity, item.status.size, time,
                                              date, item.name),
                            item.name)) {
@@ -257,7 +288,7 @@ class MakeCommand {
             exitCode_ = kExitProblems;
             return false;
         }
-        return WriteLine(FormatEntryLine(line_.get(), kLineCapacity, item.name, outcome.crc),
+        return WriteLine(FormatEntryLine(line_.get(), kLineCapacity, item.listedAs, outcome.crc),
                          item.name);
     }
 
@@ -272,10 +303,50 @@ class MakeCommand {
 
 } // namespace
 
+std::string EntryNameText(std::string_view name) {
+    const std::string plain(name);
+    for (const std::string& spelling : {plain, '"' + plain + '"'}) {
+        const std::string line = spelling + " 00000000\r\n";
+        std::size_t entries = 0;
+        bool same = false;
+        ReadWildSfv({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()},
+                    [&](const WildEntry& entry) {
+                        ++entries;
+                        same = entry.problem == LineProblem::None && entry.name == name;
+                    });
+        if (entries == 1 && same) {
+            return spelling;
+        }
+    }
+    return {};
+}
+
+bool LeaveOutUnlistable(Console& console, std::vector<MakeItem>& items) {
+    const auto unlistable = [](const MakeItem& item) { return item.listedAs.empty(); };
+    for (const MakeItem& item : items) {
+        if (unlistable(item)) {
+            SayError(console, "left out " + ShownText(item.path) +
+                                  ": no SFV line can name it so that a check reads that name "
+                                  "back (a line end in it, or a '\\' that would be read as a "
+                                  "folder separator)");
+        }
+    }
+    const auto kept = std::remove_if(items.begin(), items.end(), unlistable);
+    const bool leftOut = kept != items.end();
+    items.erase(kept, items.end());
+    return leftOut;
+}
+
 bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
                      char separator, std::vector<MakeItem>& items, std::string& message,
                      std::vector<std::string>& notes) {
-    Gatherer gatherer(outputPath, separator, items, notes);
+    return GatherMakeItems(paths, outputPath, {}, separator, items, message, notes);
+}
+
+bool GatherMakeItems(const std::vector<std::string>& paths, const std::string& outputPath,
+                     const std::string& ownTemp, char separator, std::vector<MakeItem>& items,
+                     std::string& message, std::vector<std::string>& notes) {
+    Gatherer gatherer(outputPath, ownTemp, separator, items, notes);
     for (const std::string& path : paths) {
         if (!gatherer.Add(path, message)) {
             return false;

@@ -9,6 +9,7 @@
 #include "cli/platform/Platform.h"
 #include "cli/run/Progress.h"
 #include "cli/run/ReadSchedule.h"
+#include "core/text/TextBytes.h"
 
 #include <set>
 
@@ -26,26 +27,60 @@ class UpdateCommand {
         : options_(options), run_(run), listPath_(options.operands[0]) {}
 
     int Run() {
+        const Failure locked = lock_.Take(listPath_, run_.interrupted, &SayWaiting, this);
+        if (locked && run_.interrupted.load()) {
+            SayError(run_.console, "interrupted; " + ShownText(listPath_) + " was not changed");
+            return kExitInterrupted;
+        }
         ReadCheckedList(listPath_, false, list_);
         if (!list_.error.empty()) {
             SayError(run_.console, list_.error + "; nothing was changed");
             return kExitTrouble;
         }
+        if (locked) {
+            SayError(run_.console, "cannot lock " + ShownText(listPath_) + " (" + locked.text +
+                                       "); updating it without a lock");
+        }
+        // Before the reads, which can take long: a list that cannot be replaced
+        // is told at once. The temporary list is made only once its text is
+        // known, so a run killed while reading leaves none behind.
+        if (const Failure failure = OutputFile::CheckReplaceable(listPath_)) {
+            SayError(run_.console, "cannot write " + ShownText(listPath_) + ": " + failure.text +
+                                       "; it was not changed");
+            return kExitTrouble;
+        }
         if (!GatherNewFiles()) {
             return kExitTrouble;
         }
+        const bool leftOut = LeaveOutUnlistable(run_.console, items_);
+        const int done = leftOut ? kExitProblems : kExitGood;
         if (items_.empty()) {
-            run_.console.Out(listPath_ + ": nothing to add\n");
-            return kExitGood;
+            run_.console.Out(ShownText(listPath_) + ": nothing to add\n");
+            return done;
         }
         std::vector<NewListEntry> added;
         if (!Checksum(added)) {
             return exitCode_;
         }
-        return Write(added);
+        const int written = Write(added);
+        return written == kExitGood ? done : written;
     }
 
   private:
+    static void SayWaiting(void* self) {
+        const UpdateCommand& update = *static_cast<const UpdateCommand*>(self);
+        SayError(update.run_.console,
+                 "waiting: another program holds the lock on " + ShownText(update.listPath_));
+    }
+
+    // Whether the list still holds what was read, so replacing it loses
+    // nothing another program wrote in the meantime.
+    bool ListUnchanged() const {
+        CheckedList now;
+        ReadCheckedList(listPath_, false, now);
+        return now.error.empty() && now.text == list_.text;
+    }
+
     // The files the list's entries name, as the check finds them.
     std::set<std::string> ListedFiles() const {
         std::set<std::string> listed;
@@ -128,7 +163,8 @@ class UpdateCommand {
     }
 
     static NewListEntry NewEntry(const MakeItem& item, std::uint32_t crc) {
-        NewListEntry entry{item.name, item.status.size, "?", "?", crc};
+        // The summary line names the file as it is: its name is the rest of that line.
+        NewListEntry entry{item.name, item.status.size, "?", "?", crc, item.listedAs};
         if (item.status.hasStamp) {
             UtcStampTexts(item.status.stampSeconds, entry.dateText, entry.timeText);
         }
@@ -144,31 +180,37 @@ class UpdateCommand {
         }
         const bool summary = !options_.noSummary && ListWantsSummary(text, entries);
         const std::string updated = ComposeUpdatedList(text, added, summary);
-        OutputFile output;
-        Failure failure = output.Create(listPath_);
+        Failure failure = output_.Create(listPath_);
         if (!failure) {
-            failure = output.Write(updated);
+            failure = output_.Write(updated);
+        }
+        if (!failure && !ListUnchanged()) {
+            failure = Failure{FailureKind::Other,
+                              "another program changed it while it was being updated"};
         }
         if (!failure) {
-            failure = output.Commit();
+            failure = output_.Commit();
         }
         if (failure) {
-            output.Discard();
-            SayError(run_.console,
-                     "cannot write " + listPath_ + ": " + failure.text + "; it was not changed");
+            output_.Discard();
+            SayError(run_.console, "cannot write " + ShownText(listPath_) + ": " + failure.text +
+                                       "; it was not changed");
             return kExitTrouble;
         }
         std::string lines;
-        for (const NewListEntry& entry : added) {
-            lines += "added      " + entry.name + "\n";
+        for (const MakeItem& item : items_) {
+            lines += "added      " + ShownText(item.name) + "\n";
         }
-        run_.console.Out(lines + listPath_ + ": " + std::to_string(added.size()) + " added\n");
+        run_.console.Out(lines + ShownText(listPath_) + ": " + std::to_string(added.size()) +
+                         " added\n");
         return kExitGood;
     }
 
     const CliOptions& options_;
     CliRun& run_;
     std::string listPath_;
+    ListLock lock_; // held from the first read of the list to its replacement
+    OutputFile output_;
     CheckedList list_;
     std::vector<MakeItem> items_;
     std::atomic<bool> stop_{false};

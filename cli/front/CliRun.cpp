@@ -3,12 +3,13 @@
 #include "cli/platform/Platform.h"
 #include "cli/run/UncachedReader.h"
 #include "cli/commands/Update.h"
+#include "core/text/TextBytes.h"
 
 namespace zavrik::cli {
 
 void SayError(Console& console, std::string_view message) {
     std::string line = "zavrik-cli: ";
-    line.append(message);
+    line += ShownText(message, message.size()); // a name in it cannot drive the terminal
     line += '\n';
     console.Err(line);
 }
@@ -58,8 +59,12 @@ int RunCliOnStdStreams(const std::vector<std::string>& args) {
     PlainFileReader reader;
     CliRun run{console, interrupted, reader};
     const int code = RunCli(args, run);
-    FlushStdout();
-    return code;
+    const bool stopped = code == kExitInterrupted;
+    if (const Failure failure = FinishStdout()) {
+        SayError(console, "cannot write to standard output: " + failure.text);
+        return stopped ? InterruptExitCode() : kExitTrouble;
+    }
+    return stopped ? InterruptExitCode() : code;
 }
 
 } // namespace zavrik::cli

@@ -49,7 +49,8 @@ class InputFile {
     ~InputFile() { Close(); }
 
     Failure Open(const std::string& path);
-    // Regular files and pipes (a list given as <(command)); never a folder or a device.
+    // Regular files and pipes (a list given as <(command)); never a folder or a
+    // device. "-" is standard input, when it is a file or a pipe, not a terminal.
     Failure OpenList(const std::string& path);
     std::uint64_t Size() const { return size_; }
     // Reads at the current position; the count read, 0 at the end, -1 on failure.
@@ -68,7 +69,11 @@ class InputFile {
   private:
     std::intptr_t handle_ = -1;
     std::uint64_t size_ = 0;
+    bool pipe_ = false; // a read may wait for a writer: it gives up on an interrupt
 };
+
+// The name that stands for standard input where a list is named.
+inline constexpr std::string_view kStdinName = "-";
 
 struct FolderEntry {
     std::string name;
@@ -83,6 +88,9 @@ Failure ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
 // Absolute and lexically normal ("." and ".." folded, one separator between
 // names), with '/' between names on every platform.
 std::string AbsolutePath(const std::string& path);
+// The file a path names once symbolic links to it are followed (absolute):
+// where a list written to path really goes.
+std::string FileBehindLinks(const std::string& path);
 // A name as a made SFV file lists it. On Windows, a name the ANSI code page
 // holds exactly is written in it, as the window writes names; others stay UTF-8.
 std::string ListedNameBytes(const std::string& name);
@@ -92,7 +100,10 @@ bool FileNamesAreCaseSensitive();
 
 // The SFV file being made: written to a temporary file beside its final path
 // and renamed over it by Commit, so a failed or aborted make leaves no partial
-// file under the final name and never touches an existing one.
+// file under the final name and never touches an existing one. A final path
+// that is a symbolic link is written through to the file it names; a file that
+// is replaced keeps its mode and, where the system allows, its owner; a file
+// that cannot be written to (read-only) is refused, not replaced.
 class OutputFile {
   public:
     OutputFile() = default;
@@ -101,6 +112,9 @@ class OutputFile {
     ~OutputFile() { Discard(); }
 
     Failure Create(const std::string& finalPath);
+    // What Create would refuse (a read-only file, a folder this user cannot
+    // write to), told without making a file, for a run that writes only at its end.
+    static Failure CheckReplaceable(const std::string& finalPath);
     Failure Write(std::string_view bytes);
     Failure Commit();
     void Discard(); // removes the temporary file, if any
@@ -108,8 +122,32 @@ class OutputFile {
 
   private:
     std::intptr_t handle_ = -1;
-    std::string finalPath_;
+    std::string finalPath_; // the file itself, links followed
     std::string tempPath_;
+};
+
+// An advisory lock on a list while it is read and replaced, so that two
+// updates, or any program that locks the list the same way (flock on Linux),
+// take turns instead of one losing the other's lines. Windows has no advisory
+// locks: there Take succeeds at once and the update relies on finding the
+// list unchanged before it replaces it.
+class ListLock {
+  public:
+    ListLock() = default;
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+    ~ListLock() { Release(); }
+
+    // Waits while another holds the lock, calling onWait once first; gives up
+    // when interrupted is set (a Ctrl+C while waiting). The lock is on the file
+    // the path names when it is taken; one that was replaced while this waited
+    // is locked anew.
+    Failure Take(const std::string& path, const std::atomic<bool>& interrupted,
+                 void (*onWait)(void* context), void* context);
+    void Release();
+
+  private:
+    std::intptr_t handle_ = -1;
 };
 
 // The header's time and date texts for the local time now, and the summary's
@@ -120,11 +158,16 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
 // Standard output and error, written as bytes.
 void WriteStdout(std::string_view bytes);
 void WriteStderr(std::string_view bytes);
-void FlushStdout();
+// Flushes standard output; says why when it or any write to it failed (a
+// full disk, a closed descriptor), so a cut report never passes for a whole one.
+Failure FinishStdout();
 bool StderrIsTerminal();
 
 // Sets *flag on Ctrl+C (and on a termination request) instead of ending the process.
 void CatchInterrupt(std::atomic<bool>* flag);
+// The exit code of a run stopped that way, as a shell reports the signal: 130
+// for Ctrl+C, 143 for a termination request (SIGTERM).
+int InterruptExitCode();
 
 // Processors this process may run on, at least 1.
 unsigned HardwareThreads();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -67,6 +68,21 @@ bool TryAgain(int fd, int error) {
 }
 
 std::atomic<bool>* interruptFlag = nullptr;
+volatile sig_atomic_t caughtSignal = 0; // the first signal that asked the run to stop
+volatile sig_atomic_t interrupts = 0;
+
+// The temporary list being written, removed by a second Ctrl+C that ends the
+// process before the run can remove it itself.
+char tempToRemove[4096];
+volatile sig_atomic_t tempRegistered = 0;
+
+void RegisterTemp(const std::string& path) {
+    tempRegistered = 0;
+    if (path.size() < sizeof tempToRemove) {
+        std::memcpy(tempToRemove, path.c_str(), path.size() + 1);
+        tempRegistered = 1;
+    }
+}
 
 // A named pipe opened without blocking reads as empty until a writer comes:
 // waits for its first bytes, or for a writer to have come and gone.
@@ -108,7 +124,48 @@ Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handl
     return {};
 }
 
-void OnInterrupt(int) {
+// Standard input as a list: a file or a pipe; a terminal would wait for typing.
+Failure OpenStdin(std::intptr_t& handle, std::uint64_t& size, bool& pipe) {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) {
+        return FailureFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+        return KindFailure(FailureKind::Other,
+                           S_ISCHR(st.st_mode) && ::isatty(STDIN_FILENO)
+                               ? "standard input is a terminal; give the list through a pipe or "
+                                 "'< LIST.sfv'"
+                               : "standard input is not a file or a pipe");
+    }
+    // A descriptor of its own, so closing the list leaves standard input open.
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        return FailureFromErrno(errno);
+    }
+    handle = fd;
+    size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    pipe = !S_ISREG(st.st_mode);
+    return {};
+}
+
+// The first Ctrl+C (or termination request) asks the run to stop; a second
+// ends the process at once, as the signal would, leaving no temporary list.
+void OnInterrupt(int signal) {
+    if (caughtSignal == 0) {
+        caughtSignal = signal;
+    }
+    const bool second = interrupts != 0;
+    interrupts = 1;
+    if (second) {
+        if (tempRegistered != 0) {
+            ::unlink(tempToRemove);
+        }
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal); // delivered as this handler returns
+        return;
+    }
     if (interruptFlag != nullptr) {
         interruptFlag->store(true);
     }
@@ -123,7 +180,13 @@ Failure InputFile::Open(const std::string& path) {
 
 Failure InputFile::OpenList(const std::string& path) {
     Close();
-    return OpenChecked(path, true, handle_, size_);
+    if (path == kStdinName) {
+        return OpenStdin(handle_, size_, pipe_);
+    }
+    const Failure failure = OpenChecked(path, true, handle_, size_);
+    struct stat st {};
+    pipe_ = !failure && ::fstat(Fd(handle_), &st) == 0 && !S_ISREG(st.st_mode);
+    return failure;
 }
 
 std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
@@ -132,7 +195,8 @@ std::int64_t InputFile::Read(void* buffer, std::size_t size, Failure& failure) {
         if (got >= 0) {
             return got;
         }
-        if (!TryAgain(Fd(handle_), errno)) {
+        const bool interrupted = interruptFlag != nullptr && interruptFlag->load();
+        if (!TryAgain(Fd(handle_), errno) || (pipe_ && interrupted)) {
             failure = FailureFromErrno(errno);
             return -1;
         }
@@ -200,6 +264,7 @@ void InputFile::Close() {
         ::close(Fd(handle_));
         handle_ = -1;
     }
+    pipe_ = false;
 }
 
 FileStatus StatPath(const std::string& path) {
@@ -272,21 +337,96 @@ bool FileNamesAreCaseSensitive() {
     return true;
 }
 
+namespace {
+
+// The file a path names once every symbolic link on the way to it is
+// followed; a link to a file not yet there names where it will be.
+std::string FollowLinks(const std::string& path) {
+    std::string target = AbsolutePath(path);
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+            break;
+        }
+        link.resize(static_cast<std::size_t>(length));
+        target = NormalPath(link[0] == '/' ? link : FolderOf(target) + "/" + link);
+    }
+    return target;
+}
+
+// A file that is there but may not be written: no write permission for
+// anyone (refused even where root could write it, as the window refuses a
+// read-only file), or none for this user.
+bool IsReadOnly(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The replaced file's owner and mode on its replacement: the owner first, as
+// a change of owner clears set-user-ID bits. An owner this user may not give
+// stays this user's; the group is still tried on its own.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+// The rename itself on disk: without this, a power loss soon after can
+// leave the folder as it was, the new list nowhere.
+void SyncFolderOf(const std::string& path) {
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+std::string FileBehindLinks(const std::string& path) {
+    return FollowLinks(path);
+}
+
+Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
+    const std::string target = FollowLinks(finalPath);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && IsReadOnly(target, old)) {
+        return KindFailure(FailureKind::Other, "it is read-only");
+    }
+    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return FailureFromErrno(errno);
+    }
+    return {};
+}
+
 Failure OutputFile::Create(const std::string& finalPath) {
     Discard();
-    finalPath_ = finalPath;
+    finalPath_ = FollowLinks(finalPath);
+    struct stat old {};
+    const bool replacing = ::stat(finalPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && IsReadOnly(finalPath_, old)) {
+        return KindFailure(FailureKind::Other, "it is read-only");
+    }
     std::random_device random;
-    const std::string folder = FolderOf(AbsolutePath(finalPath));
-    const std::size_t slash = finalPath.rfind('/');
-    const std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    const std::string folder = FolderOf(finalPath_);
+    const std::string base = finalPath_.substr(finalPath_.rfind('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", random());
         const std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + base + suffix;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (replacing) {
+                KeepOwnerAndMode(fd, old);
+            }
             handle_ = fd;
             tempPath_ = temp;
+            RegisterTemp(temp);
             return {};
         }
         if (errno != EEXIST) {
@@ -329,7 +469,9 @@ Failure OutputFile::Commit() {
         Discard();
         return failure;
     }
+    tempRegistered = 0;
     tempPath_.clear();
+    SyncFolderOf(finalPath_);
     return {};
 }
 
@@ -339,8 +481,61 @@ void OutputFile::Discard() {
         handle_ = -1;
     }
     if (!tempPath_.empty()) {
+        tempRegistered = 0;
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
+    }
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+Failure ListLock::Take(const std::string& path, const std::atomic<bool>& interrupted,
+                       void (*onWait)(void* context), void* context) {
+    Release();
+    bool told = false;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            return FailureFromErrno(errno);
+        }
+        int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (locked != 0 && errno == EWOULDBLOCK && interrupted.load()) {
+            errno = EINTR;
+        } else if (locked != 0 && errno == EWOULDBLOCK) {
+            if (!told && onWait != nullptr) {
+                onWait(context);
+                told = true;
+            }
+            // A Ctrl+C ends the wait: flock returns EINTR, as no handler restarts calls.
+            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR && !interrupted.load()) {
+            }
+        }
+        if (locked != 0) {
+            const Failure failure = FailureFromErrno(errno);
+            ::close(fd);
+            return failure;
+        }
+        // Another update may have put a new list in place while this one waited.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(held, named)) {
+            handle_ = fd;
+            return {};
+        }
+        ::close(fd);
+    }
+}
+
+void ListLock::Release() {
+    if (handle_ >= 0) {
+        ::close(Fd(handle_)); // the lock goes with the descriptor
+        handle_ = -1;
     }
 }
 
@@ -360,8 +555,16 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
     timeText = EnUsTimeText(civil);
 }
 
+namespace {
+
+int stdoutError = 0; // the first failure writing standard output
+
+} // namespace
+
 void WriteStdout(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && stdoutError == 0) {
+        stdoutError = errno != 0 ? errno : EIO;
+    }
 }
 
 void WriteStderr(std::string_view bytes) {
@@ -369,8 +572,14 @@ void WriteStderr(std::string_view bytes) {
     std::fflush(stderr);
 }
 
-void FlushStdout() {
-    std::fflush(stdout);
+Failure FinishStdout() {
+    if (std::fflush(stdout) != 0 && stdoutError == 0) {
+        stdoutError = errno != 0 ? errno : EIO;
+    }
+    if (stdoutError == 0 && std::ferror(stdout)) {
+        stdoutError = EIO;
+    }
+    return stdoutError != 0 ? FailureFromErrno(stdoutError) : Failure{};
 }
 
 bool StderrIsTerminal() {
@@ -381,10 +590,14 @@ void CatchInterrupt(std::atomic<bool>* flag) {
     interruptFlag = flag;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the process outright
+    action.sa_flags = 0; // no restart: a wait for a lock or a pipe ends with EINTR
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptExitCode() {
+    return 128 + (caughtSignal != 0 ? static_cast<int>(caughtSignal) : SIGINT);
 }
 
 unsigned HardwareThreads() {

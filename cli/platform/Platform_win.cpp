@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -127,6 +128,32 @@ Failure OpenChecked(const std::string& path, bool pipesToo, std::intptr_t& handl
     return {};
 }
 
+// Standard input as a list: a file or a pipe; a console would wait for typing.
+Failure OpenStdin(std::intptr_t& handle, std::uint64_t& size, bool& pipe) {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    const DWORD type =
+        in == nullptr || in == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(in);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+        return Failure{FailureKind::Other, type == FILE_TYPE_CHAR
+                                               ? "standard input is a console; give the list "
+                                                 "through a pipe or '< LIST.sfv'"
+                                               : "standard input is not a file or a pipe"};
+    }
+    // A handle of its own, so closing the list leaves standard input open.
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return FailureFromError(GetLastError());
+    }
+    LARGE_INTEGER length{};
+    size = type == FILE_TYPE_DISK && GetFileSizeEx(own, &length)
+               ? static_cast<std::uint64_t>(length.QuadPart)
+               : 0;
+    pipe = type == FILE_TYPE_PIPE;
+    handle = reinterpret_cast<std::intptr_t>(own);
+    return {};
+}
+
 std::int64_t UnixSeconds(const FILETIME& time) {
     const std::int64_t ticks =
         (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -162,12 +189,11 @@ bool IsConsole(HANDLE handle) {
 }
 
 // Text to a console goes through the wide call, so names show whichever way
-// they are encoded; to a file or pipe it goes as bytes.
-void WriteTo(FILE* stream, DWORD stdHandle, std::string_view bytes) {
+// they are encoded; to a file or pipe it goes as bytes. False when it failed.
+bool WriteTo(FILE* stream, DWORD stdHandle, std::string_view bytes) {
     const HANDLE handle = GetStdHandle(stdHandle);
     if (!IsConsole(handle)) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
-        return;
+        return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
     }
     std::fflush(stream);
     std::wstring wide = Widen(bytes, IsValidUtf8(bytes) ? CP_UTF8 : CP_ACP);
@@ -179,16 +205,33 @@ void WriteTo(FILE* stream, DWORD stdHandle, std::string_view bytes) {
         lines += c;
     }
     DWORD written = 0;
-    WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    return WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written,
+                         nullptr) != 0;
 }
 
 std::atomic<bool>* interruptFlag = nullptr;
+
+// The temporary list being written, removed by a second Ctrl+C that ends the
+// process before the run can remove it itself (the file is opened to allow it).
+wchar_t tempToRemove[32768];
+std::atomic<bool> tempRegistered{false};
+
+void RegisterTemp(const std::wstring& path) {
+    tempRegistered.store(false);
+    if (path.size() < sizeof tempToRemove / sizeof tempToRemove[0]) {
+        std::memcpy(tempToRemove, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        tempRegistered.store(true);
+    }
+}
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
     if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && interruptFlag != nullptr &&
         !interruptFlag->load()) {
         interruptFlag->store(true);
         return TRUE;
+    }
+    if (tempRegistered.load()) {
+        DeleteFileW(tempToRemove);
     }
     return FALSE; // a second Ctrl+C ends the process outright
 }
@@ -202,6 +245,9 @@ Failure InputFile::Open(const std::string& path) {
 
 Failure InputFile::OpenList(const std::string& path) {
     Close();
+    if (path == kStdinName) {
+        return OpenStdin(handle_, size_, pipe_);
+    }
     return OpenChecked(path, true, handle_, size_);
 }
 
@@ -330,22 +376,88 @@ bool FileNamesAreCaseSensitive() {
     return false;
 }
 
+namespace {
+
+// The file a path names once a symbolic link or junction on the way is
+// followed; the path itself when it is no link or its target is not there.
+std::string FollowLinks(const std::string& absolute) {
+    const std::wstring wide = WidePath(absolute);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return absolute;
+    }
+    const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return absolute;
+    }
+    // Vista's call, looked up so the program still starts on older systems.
+    using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto finalPath = reinterpret_cast<FinalPathCall>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    std::wstring target(32768, L'\0');
+    const DWORD length = finalPath == nullptr
+                             ? 0
+                             : finalPath(file, target.data(), static_cast<DWORD>(target.size()), 0);
+    CloseHandle(file);
+    if (length == 0 || length >= target.size()) {
+        return absolute;
+    }
+    target.resize(length);
+    if (target.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        target = L"\\\\" + target.substr(8);
+    } else if (target.rfind(L"\\\\?\\", 0) == 0) {
+        target = target.substr(4);
+    }
+    std::string bytes = Utf8(target);
+    for (char& c : bytes) {
+        c = c == '\\' ? '/' : c;
+    }
+    return NormalPath(bytes);
+}
+
+// The attributes a replaced list keeps; read-only is refused before.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+} // namespace
+
+std::string FileBehindLinks(const std::string& path) {
+    return FollowLinks(AbsolutePath(path));
+}
+
+Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
+    const DWORD old = GetFileAttributesW(WidePath(FollowLinks(AbsolutePath(finalPath))).c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (old & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Failure{FailureKind::Other, "it is read-only"};
+    }
+    return {};
+}
+
 Failure OutputFile::Create(const std::string& finalPath) {
     Discard();
-    finalPath_ = finalPath;
-    const std::string absolute = AbsolutePath(finalPath);
-    const std::string folder = FolderOf(absolute);
-    const std::string base = absolute.substr(absolute.rfind('/') + 1);
+    finalPath_ = FollowLinks(AbsolutePath(finalPath));
+    const DWORD old = GetFileAttributesW(WidePath(finalPath_).c_str());
+    const bool replacing = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (replacing && (old & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Failure{FailureKind::Other, "it is read-only"};
+    }
+    const std::string folder = FolderOf(finalPath_);
+    const std::string base = finalPath_.substr(finalPath_.rfind('/') + 1);
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%08lx.tmp",
                       static_cast<unsigned long>(GetTickCount() * 2654435761u + attempt));
         const std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + base + suffix;
-        const HANDLE file = CreateFileW(WidePath(temp).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD attributes = FILE_ATTRIBUTE_NORMAL | (replacing ? old & kKeptAttributes : 0);
+        const std::wstring wide = WidePath(temp);
+        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, attributes, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
             tempPath_ = temp;
+            RegisterTemp(wide);
             return {};
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -385,6 +497,7 @@ Failure OutputFile::Commit() {
         Discard();
         return failure;
     }
+    tempRegistered.store(false);
     tempPath_.clear();
     return {};
 }
@@ -395,9 +508,18 @@ void OutputFile::Discard() {
         handle_ = -1;
     }
     if (!tempPath_.empty()) {
+        tempRegistered.store(false);
         DeleteFileW(WidePath(tempPath_).c_str());
         tempPath_.clear();
     }
+}
+
+Failure ListLock::Take(const std::string&, const std::atomic<bool>&, void (*)(void*), void*) {
+    return {};
+}
+
+void ListLock::Release() {
+    handle_ = -1;
 }
 
 void LocalNowTexts(std::string& dateText, std::string& timeText) {
@@ -416,8 +538,16 @@ void UtcStampTexts(std::int64_t stampSeconds, std::string& dateText, std::string
     WindowTimeTexts(time, dateText, timeText);
 }
 
+namespace {
+
+bool stdoutFailed = false; // a write to standard output failed
+
+} // namespace
+
 void WriteStdout(std::string_view bytes) {
-    WriteTo(stdout, STD_OUTPUT_HANDLE, bytes);
+    if (!WriteTo(stdout, STD_OUTPUT_HANDLE, bytes)) {
+        stdoutFailed = true;
+    }
 }
 
 void WriteStderr(std::string_view bytes) {
@@ -425,8 +555,12 @@ void WriteStderr(std::string_view bytes) {
     std::fflush(stderr);
 }
 
-void FlushStdout() {
-    std::fflush(stdout);
+Failure FinishStdout() {
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || stdoutFailed || std::ferror(stdout)) {
+        return Failure{FailureKind::Other, std::strerror(errno != 0 ? errno : EIO)};
+    }
+    return {};
 }
 
 bool StderrIsTerminal() {
@@ -436,6 +570,10 @@ bool StderrIsTerminal() {
 void CatchInterrupt(std::atomic<bool>* flag) {
     interruptFlag = flag;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+int InterruptExitCode() {
+    return 130; // Ctrl+C and Ctrl+Break alike, as a shell reports a process they end
 }
 
 unsigned HardwareThreads() {

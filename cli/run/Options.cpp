@@ -4,6 +4,7 @@
 
 #include "ZavrikVersion.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace zavrik::cli {
@@ -241,7 +242,22 @@ class Parser {
                            : "make needs at least one file or folder";
             return false;
         }
-        return CheckReadingOptions(options_, message_);
+        return CheckStdinOperand() && CheckReadingOptions(options_, message_);
+    }
+
+    // "-" names standard input: a list to check, read once; never a list to replace.
+    bool CheckStdinOperand() {
+        const auto stdinOperands =
+            std::count(options_.operands.begin(), options_.operands.end(), "-");
+        if (options_.command == Command::Update && options_.operands[0] == "-") {
+            message_ = "update needs an SFV file it can replace, not standard input ('-')";
+            return false;
+        }
+        if (options_.command == Command::Check && stdinOperands > 1) {
+            message_ = "standard input ('-') can be given only once";
+            return false;
+        }
+        return true;
     }
 
     const std::vector<std::string>& args_;
@@ -295,7 +311,9 @@ const std::vector<OptionRow>& OptionTable() {
 const std::vector<CommandRow>& CommandTable() {
     static const std::vector<CommandRow> table = {
         {"check", Command::Check, "[OPTIONS] LIST.sfv...",
-         "check the files each list names, resolved against the list's folder"},
+         "check the files each list names, resolved against the list's folder\n"
+         "         ('-' reads a list from standard input; its names resolve in the current "
+         "folder)"},
         {"make", Command::Make, "-o OUT.sfv [OPTIONS] PATH...",
          "write an SFV file for the files and folders given (folders recursively)"},
         {"update", Command::Update, "[OPTIONS] LIST.sfv [PATH...]",

@@ -28,6 +28,17 @@ std::size_t RootLength(std::string_view path) {
     return !path.empty() && path[0] == '/' ? 1 : 0;
 }
 
+// Whether a listed name stands on its own rather than below its list's folder.
+// Drive letters mean drives on Windows only: elsewhere "A:Side.flac" is an
+// ordinary file name.
+bool IsAbsoluteListedName(std::string_view path) {
+#ifdef _WIN32
+    return RootLength(path) > 0;
+#else
+    return !path.empty() && path[0] == '/';
+#endif
+}
+
 } // namespace
 
 std::string FolderOf(const std::string& absolutePath) {
@@ -46,7 +57,7 @@ std::string ResolveListedName(const std::string& folder, std::string_view name) 
             c = '/';
         }
     }
-    if (RootLength(path) > 0 || folder.empty()) {
+    if (IsAbsoluteListedName(path) || folder.empty()) {
         return path;
     }
     return folder.back() == '/' ? folder + path : folder + "/" + path;

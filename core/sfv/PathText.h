@@ -12,7 +12,8 @@ namespace zavrik::cli {
 std::string FolderOf(const std::string& absolutePath);
 
 // A listed name resolved against its list's folder: '\' and '/' both separate
-// folders. A name that is already absolute ("/x", "C:\x", "\\server\x") stays so.
+// folders. A name that is already absolute stays so: "/x" and "\\server\x", and
+// on Windows "C:\x" (elsewhere a drive letter is part of a file's name).
 std::string ResolveListedName(const std::string& folder, std::string_view name);
 
 // The name of path relative to folder (both from AbsolutePath), with

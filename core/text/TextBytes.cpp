@@ -1,5 +1,7 @@
 #include "core/text/TextBytes.h"
 
+#include <algorithm>
+
 namespace zavrik::cli {
 
 namespace {
@@ -58,7 +60,47 @@ void AppendEscaped(std::string& out, char c) {
     out += c;
 }
 
+void AppendShown(std::string& out, std::string_view character) {
+    constexpr char kHex[] = "0123456789abcdef";
+    const auto first = static_cast<std::uint8_t>(character[0]);
+    if (character.size() == 2 && first == 0xC2 && static_cast<std::uint8_t>(character[1]) < 0xA0) {
+        const auto code = static_cast<std::uint8_t>(character[1]); // U+0080..U+009F
+        out += "\\u00";
+        out += kHex[code >> 4];
+        out += kHex[code & 0xF];
+        return;
+    }
+    if (character.size() > 1 || (first >= 0x20 && first != 0x7F)) {
+        out.append(character);
+        return;
+    }
+    switch (first) {
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    default: break;
+    }
+    out += "\\x";
+    out += kHex[first >> 4];
+    out += kHex[first & 0xF];
+}
+
 } // namespace
+
+std::string ShownText(std::string_view bytes, std::size_t maxBytes) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t length = std::max<std::size_t>(1, Utf8SequenceLength(bytes, pos));
+        if (pos + length > maxBytes) {
+            out += "... (cut: " + std::to_string(bytes.size()) + " bytes in all)";
+            break;
+        }
+        AppendShown(out, bytes.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
 
 bool IsValidUtf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {

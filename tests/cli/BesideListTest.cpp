@@ -70,7 +70,7 @@ TEST_F(BesideList, ExtraFilesInJsonHaveNoLineAndTheirOwnCount) {
                    "  ], \"good\": 1, \"bad\": 0, \"lost\": 0, \"malformed\": 0, \"extra\": 1}"))
         << r.out;
     EXPECT_TRUE(EndsWith(r.out, "\"good\": 1, \"bad\": 0, \"lost\": 0, \"malformed\": 0, "
-                                "\"extra\": 1}\n"))
+                                "\"extra\": 1, \"complete\": true}\n"))
         << r.out;
 }
 

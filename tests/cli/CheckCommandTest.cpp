@@ -105,7 +105,7 @@ TEST_F(CheckCommand, JsonGivesEveryFieldAndTotalsAcrossLists) {
             dir / "two.sfv" +
             "\", \"entries\": [], "
             "\"good\": 0, \"bad\": 0, \"lost\": 0, \"malformed\": 0}\n"
-            "], \"good\": 1, \"bad\": 0, \"lost\": 1, \"malformed\": 1}\n",
+            "], \"good\": 1, \"bad\": 0, \"lost\": 1, \"malformed\": 1, \"complete\": true}\n",
         r.out);
 }
 
@@ -113,15 +113,16 @@ TEST_F(CheckCommand, QuietJsonListsOnlyWhatIsNotGoodAndCountsAll) {
     dir.Write("q.sfv", "check.txt CBF43926\r\nempty.dat 11111111\r\n");
     const RunResult r = Check({"--quiet", "--json", dir / "q.sfv"});
     EXPECT_EQ(1, r.code);
-    EXPECT_EQ("{\"lists\": [\n"
-              "  {\"path\": \"" +
-                  dir / "q.sfv" +
-                  "\", \"entries\": [\n"
-                  "    {\"name\": \"empty.dat\", \"listed\": \"11111111\", \"actual\": "
-                  "\"00000000\", \"status\": \"bad\", \"line\": 2}\n"
-                  "  ], \"good\": 1, \"bad\": 1, \"lost\": 0, \"malformed\": 0}\n"
-                  "], \"good\": 1, \"bad\": 1, \"lost\": 0, \"malformed\": 0}\n",
-              r.out);
+    EXPECT_EQ(
+        "{\"lists\": [\n"
+        "  {\"path\": \"" +
+            dir / "q.sfv" +
+            "\", \"entries\": [\n"
+            "    {\"name\": \"empty.dat\", \"listed\": \"11111111\", \"actual\": "
+            "\"00000000\", \"status\": \"bad\", \"line\": 2}\n"
+            "  ], \"good\": 1, \"bad\": 1, \"lost\": 0, \"malformed\": 0}\n"
+            "], \"good\": 1, \"bad\": 1, \"lost\": 0, \"malformed\": 0, \"complete\": true}\n",
+        r.out);
 }
 
 TEST_F(CheckCommand, JsonShowsANameThatIsNotUtf8WithFffdAndItsBytes) {
@@ -330,8 +331,10 @@ TEST_F(CheckCommand, CtrlCReportsWhatFinishedAndExits130) {
     };
     const RunResult r = Check({"--jobs=1", "--json", dir / "many.sfv"});
     EXPECT_EQ(130, r.code);
-    EXPECT_NE(std::string::npos,
-              r.out.find("], \"good\": 3, \"bad\": 0, \"lost\": 0, \"malformed\": 0}\n"))
+    EXPECT_NE(
+        std::string::npos,
+        r.out.find(
+            "], \"good\": 3, \"bad\": 0, \"lost\": 0, \"malformed\": 0, \"complete\": false}\n"))
         << r.out;
     EXPECT_NE(std::string::npos, r.err.find("interrupted: 3 of 20 entries checked")) << r.err;
 }

@@ -166,6 +166,31 @@ TEST(JsonText, TheStrictReaderRefusesWhatJsonDoesNotAllow) {
     EXPECT_EQ("\xF0\x9F\x98\x80\xC3\xA9", value.Member("a")->items.at(3).text);
 }
 
+TEST(ShownText, EscapesWhatATerminalWouldObeyAndCutsOnACharacter) {
+    const struct {
+        std::string bytes;
+        std::size_t max;
+        std::string shown;
+    } cases[] = {
+        {"plain name.txt", 100, "plain name.txt"},
+        {"sub\\a.txt", 100, "sub\\a.txt"}, // a backslash is a name's own
+        {"a\tb\nc\rd", 100, "a\\tb\\nc\\rd"},
+        {"\x1b[32mgood\x1b[0m", 100, "\\x1b[32mgood\\x1b[0m"},
+        {"del\x7f nul\0"s, 100, "del\\x7f nul\\x00"},
+        {"csi\xC2\x9B"
+         "2J",
+         100, "csi\\u009b2J"},                                         // C1 control in UTF-8
+        {"caf\xC3\xA9 \xE2\x82\xAC", 100, "caf\xC3\xA9 \xE2\x82\xAC"}, // printable UTF-8 stays
+        {"caf\xE9", 100, "caf\xE9"},                                   // a code page's byte stays
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 5, "\xC3\xA9\xC3\xA9... (cut: 6 bytes in all)"},
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcdef... (cut: 7 bytes in all)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown, ShownText(c.bytes, c.max)) << HexBytes(c.bytes);
+    }
+}
+
 TEST(TimeText, FormsTheWindowsEnUsTimeAndDate) {
     const struct {
         std::int64_t seconds;
@@ -210,7 +235,14 @@ TEST(PathText, ResolvesListedNamesWithEitherSeparator) {
     EXPECT_EQ("/data/x/y", ResolveListedName("/data", "x/y"));
     EXPECT_EQ("/x", ResolveListedName("/", "x"));
     EXPECT_EQ("/etc/x", ResolveListedName("/data", "/etc/x"));
+#ifdef _WIN32
     EXPECT_EQ("C:/x", ResolveListedName("/data", "C:\\x"));
+    EXPECT_EQ("A:Side.flac", ResolveListedName("/data", "A:Side.flac"));
+#else
+    // A drive letter is only a drive on Windows; here it begins a file's name.
+    EXPECT_EQ("/data/C:/x", ResolveListedName("/data", "C:\\x"));
+    EXPECT_EQ("/data/A:Side.flac", ResolveListedName("/data", "A:Side.flac"));
+#endif
 }
 
 TEST(PathText, NamesRelativeToTheOutputsFolderOrRefuses) {

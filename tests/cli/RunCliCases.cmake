@@ -52,6 +52,21 @@ expect(0 "^$" make --progress=never -o @disc/made.sfv @disc)
 expect(0 "4 good, 0 bad, 0 lost, 0 malformed" check @disc/made.sfv)
 expect(2 "is outside" make -o @disc/sub/x.sfv @disc/check.txt)
 
+# A report that cannot be written is no success: standard output on a full disk.
+# Natively only: the Wine runner collects a program's output in a file of its own.
+if(EXISTS /dev/full AND NOT EMULATOR)
+  native_path("${WORK}/disc/good.sfv" good)
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} check --json ${good}
+                  RESULT_VARIABLE result OUTPUT_FILE /dev/full ERROR_FILE ${WORK}/err.txt TIMEOUT 120)
+  file(READ ${WORK}/err.txt err)
+  if(NOT result STREQUAL "2" OR NOT err MATCHES "cannot write to standard output: ")
+    message(SEND_ERROR "check with its output on a full disk: expected exit 2 and a message, "
+                       "got exit ${result} and:\n${err}")
+  else()
+    message(STATUS "ok: exit 2: zavrik-cli check --json ... > /dev/full")
+  endif()
+endif()
+
 # CMake's string commands do not see CR bytes: the line ends are checked on
 # the bytes in hexadecimal, the lines on the text.
 file(READ ${WORK}/disc/made.sfv hex HEX)
