@@ -35,6 +35,7 @@ add_executable(cli_parts_tests
   tests/cli/BesideListTest.cpp
   tests/cli/UpdateCommandTest.cpp
   tests/cli/ReadingCommandTest.cpp
+  tests/cli/SeveralListsTest.cpp
 )
 if(NOT WIN32)
   target_sources(cli_parts_tests PRIVATE

@@ -83,9 +83,13 @@ class ListSearch {
         std::vector<std::size_t> lostJobs;
         std::vector<LostEntry> lost;
         for (std::size_t j = 0; j < jobs_.size(); ++j) {
+            // A job of another list indexes that list's entries, not these.
+            if (jobs_[j].list != listIndex_ || results_[j].status != EntryStatus::Lost) {
+                continue;
+            }
             const ListEntry& entry = list_.entries[jobs_[j].entry];
             const std::optional<std::uint32_t> crc = ListedCrc(entry.listed);
-            if (jobs_[j].list != listIndex_ || results_[j].status != EntryStatus::Lost || !crc) {
+            if (!crc) {
                 continue;
             }
             const auto size = listedSizes.find(NormalizeListedName(entry.name));
