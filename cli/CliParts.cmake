@@ -36,11 +36,13 @@ add_executable(cli_parts_tests
   tests/cli/UpdateCommandTest.cpp
   tests/cli/ReadingCommandTest.cpp
   tests/cli/SeveralListsTest.cpp
+  tests/cli/RenameInsideTest.cpp
 )
 if(NOT WIN32)
   target_sources(cli_parts_tests PRIVATE
     tests/cli/DeviceQueryTest_posix.cpp
     tests/cli/UncachedFileTest_posix.cpp
+    tests/cli/RenameCallsTest_posix.cpp
   )
 endif()
 target_include_directories(cli_parts_tests PRIVATE ${CMAKE_SOURCE_DIR})

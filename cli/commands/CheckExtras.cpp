@@ -148,7 +148,7 @@ class ListSearch {
             return;
         }
         if (context_.options.rename) {
-            RenameBack(JoinPath(list_.folder, found), found, TargetOf(NormalPath(listed)));
+            RenameBack(found, TargetOf(NormalPath(listed)));
         }
     }
 
@@ -166,7 +166,7 @@ class ListSearch {
         return JoinPath(found, listed.substr(parent.size() + 1));
     }
 
-    void RenameBack(const std::string& from, const std::string& found, const std::string& to) {
+    void RenameBack(const std::string& found, const std::string& to) {
         std::string inside;
         if (!RelativeName(list_.folder, to, !FileNamesAreCaseSensitive(), '/', inside)) {
             Tell(found + " not renamed to " + to + ": it lies outside the list's folder");
@@ -177,31 +177,17 @@ class ListSearch {
             return;
         }
         std::string error;
-        if (!MakeParentFolders(inside, error)) {
-            Tell(found + " not renamed to " + inside + ": " + error);
-            return;
-        }
-        switch (RenameWithoutReplacing(from, to, error)) {
+        switch (RenameBelowFolder(list_.folder, found, inside, error)) {
         case RenameOutcome::Renamed: Say("renamed " + found + " -> " + inside); break;
         case RenameOutcome::NameTaken:
             Tell(found + " not renamed to " + inside + ": that name is taken");
             break;
+        case RenameOutcome::Outside:
+            Tell(found + " not renamed to " + inside + ": " + error +
+                 " is a link, and a rename never leaves the list's folder");
+            break;
         case RenameOutcome::Failed: Tell(found + " not renamed to " + inside + ": " + error); break;
         }
-    }
-
-    // The folders of a listed name that are missing, created below the list's folder.
-    bool MakeParentFolders(const std::string& inside, std::string& error) {
-        std::string folder = list_.folder;
-        std::size_t at = 0;
-        for (std::size_t slash; (slash = inside.find('/', at)) != std::string::npos;
-             at = slash + 1) {
-            folder = JoinPath(folder, inside.substr(at, slash - at));
-            if (StatPath(folder).kind != FileKind::Folder && !CreateFolder(folder, error)) {
-                return false;
-            }
-        }
-        return true;
     }
 
     std::string Shown(const std::string& path) const {
