@@ -37,6 +37,7 @@ add_executable(cli_parts_tests
   tests/cli/ReadingCommandTest.cpp
   tests/cli/SeveralListsTest.cpp
   tests/cli/RenameInsideTest.cpp
+  tests/cli/RenameCandidatesTest.cpp
 )
 if(NOT WIN32)
   target_sources(cli_parts_tests PRIVATE

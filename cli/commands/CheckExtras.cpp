@@ -13,6 +13,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 namespace zavrik::cli {
 
@@ -64,15 +65,50 @@ class ListSearch {
                 claimed.push_back(CheckedName(list_, jobs_[j], results_[j]));
             }
         }
-        extras_ = FindExtraFiles(ScanListFolder(list_, context_.run.console), claimed, NameFold());
+        const std::vector<FoundFile> found = ScanListFolder(list_, context_.run.console);
+        extras_ = FindExtraFiles(found, claimed, NameFold());
         crcs_.assign(extras_.size(), std::nullopt);
         if (context_.options.findRenamed) {
+            MarkListedElsewhere(found);
             FindRenamed();
         }
         return context_.options.extra ? AsEntries() : ListExtras{};
     }
 
   private:
+    // Marks the extra files that another SFV file under the folder names: they
+    // are that list's, and never taken for this one's lost entries.
+    void MarkListedElsewhere(const std::vector<FoundFile>& found) {
+        const auto key = [fold = NameFold()](const std::string& name) {
+            return fold ? fold(name) : name;
+        };
+        std::unordered_set<std::string> listed;
+        CaseMatcher matcher;
+        for (const FoundFile& file : found) {
+            if (!IsSfvFileName(file.name)) {
+                continue;
+            }
+            CheckedList other;
+            ReadCheckedList(JoinPath(list_.folder, file.name), false, other);
+            for (const CheckJob& job : MakeCheckJobs({other})) {
+                std::string path = NormalPath(job.path);
+                if (!job.path.empty() && FileNamesAreCaseSensitive() &&
+                    StatPath(path).kind == FileKind::Missing) {
+                    const std::string match = matcher.Find(other.folder, path);
+                    path = match.empty() ? path : NormalPath(match);
+                }
+                std::string name;
+                if (!job.path.empty() &&
+                    RelativeName(list_.folder, path, !FileNamesAreCaseSensitive(), '/', name)) {
+                    listed.insert(key(name));
+                }
+            }
+        }
+        for (FoundFile& extra : extras_) {
+            extra.listedElsewhere = listed.contains(key(extra.name));
+        }
+    }
+
     void FindRenamed() {
         std::map<std::string, std::uint64_t> listedSizes;
         const std::string_view text(reinterpret_cast<const char*>(list_.text.data()),
