@@ -8,6 +8,10 @@
 namespace zavrik::cli {
 namespace {
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 RenameOutcome Fail(DWORD cause, std::string& error) {
     if (cause == ERROR_ALREADY_EXISTS || cause == ERROR_FILE_EXISTS) {
         return RenameOutcome::NameTaken;
@@ -33,7 +37,7 @@ RenameOutcome WalkFolders(const std::string& base, const std::string& path,
             error = walked;
             return RenameOutcome::Outside;
         }
-        const std::wstring wide = WidePath(base + "/" + walked);
+        const std::wstring wide = WidePath(JoinPath(base, walked));
         DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES && made != nullptr) {
             if (CreateDirectoryW(wide.c_str(), nullptr)) {
@@ -84,7 +88,7 @@ RenameOutcome RenameBelowFolder(const std::string& folder, const std::string& fr
     std::vector<std::wstring> made;
     outcome = WalkFolders(folder, to, &made, error);
     if (outcome == RenameOutcome::Renamed) {
-        outcome = RenameWithoutReplacing(folder + "/" + from, folder + "/" + to, error);
+        outcome = RenameWithoutReplacing(JoinPath(folder, from), JoinPath(folder, to), error);
     }
     if (outcome != RenameOutcome::Renamed) {
         for (auto it = made.rbegin(); it != made.rend(); ++it) {
