@@ -208,22 +208,28 @@ class ListSearch {
             Tell(found + " not renamed to " + to + ": it lies outside the list's folder");
             return;
         }
+        std::string error;
         if (context_.options.dryRun) {
-            Say("would rename " + found + " -> " + inside);
+            if (ProbeRenameBelowFolder(list_.folder, inside, error) == RenameOutcome::Outside) {
+                TellOutside(found, inside, error);
+            } else {
+                Say("would rename " + found + " -> " + inside);
+            }
             return;
         }
-        std::string error;
         switch (RenameBelowFolder(list_.folder, found, inside, error)) {
         case RenameOutcome::Renamed: Say("renamed " + found + " -> " + inside); break;
         case RenameOutcome::NameTaken:
             Tell(found + " not renamed to " + inside + ": that name is taken");
             break;
-        case RenameOutcome::Outside:
-            Tell(found + " not renamed to " + inside + ": " + error +
-                 " is a link, and a rename never leaves the list's folder");
-            break;
+        case RenameOutcome::Outside: TellOutside(found, inside, error); break;
         case RenameOutcome::Failed: Tell(found + " not renamed to " + inside + ": " + error); break;
         }
+    }
+
+    void TellOutside(const std::string& found, const std::string& inside, const std::string& link) {
+        Tell(found + " not renamed to " + inside + ": " + link +
+             " is a link, and a rename never leaves the list's folder");
     }
 
     std::string Shown(const std::string& path) const {

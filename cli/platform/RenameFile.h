@@ -22,6 +22,11 @@ RenameOutcome RenameWithoutReplacing(const std::string& from, const std::string&
 RenameOutcome RenameBelowFolder(const std::string& folder, const std::string& from,
                                 const std::string& to, std::string& error);
 
+// What RenameBelowFolder would find on the way to to, making nothing:
+// Outside for a link among the folders that exist, Renamed when none is.
+RenameOutcome ProbeRenameBelowFolder(const std::string& folder, const std::string& to,
+                                     std::string& error);
+
 // Creates one folder; true also when it exists already as a folder.
 bool CreateFolder(const std::string& path, std::string& error);
 

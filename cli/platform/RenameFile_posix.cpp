@@ -84,9 +84,12 @@ struct MadeFolder {
 };
 
 // Walks the folders of a relative path from base, opening each without
-// following a link; makes the missing ones when made is given.
+// following a link; makes the missing ones when made is given. A probe stops
+// at the first missing folder: the rest would be made.
 class FolderWalk {
   public:
+    explicit FolderWalk(bool probe = false) : probe_(probe) {}
+
     RenameOutcome Open(const std::string& base, const std::string& path,
                        std::vector<MadeFolder>* made, std::string& error) {
         folder_ = Descriptor(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -94,7 +97,8 @@ class FolderWalk {
             return Fail(errno, error);
         }
         std::size_t at = 0;
-        for (std::size_t slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1) {
+        for (std::size_t slash; (slash = path.find('/', at)) != std::string::npos && !missing_;
+             at = slash + 1) {
             const RenameOutcome step = Step(path.substr(at, slash - at), made, error);
             if (step != RenameOutcome::Renamed) {
                 return step;
@@ -122,6 +126,10 @@ class FolderWalk {
         }
         const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         int next = ::openat(folder_.Get(), part.c_str(), flags);
+        if (next < 0 && errno == ENOENT && probe_) {
+            missing_ = true;
+            return RenameOutcome::Renamed;
+        }
         if (next < 0 && errno == ENOENT && made != nullptr) {
             if (::mkdirat(folder_.Get(), part.c_str(), 0777) == 0) {
                 made->push_back({Descriptor(::dup(folder_.Get())), part});
@@ -148,6 +156,8 @@ class FolderWalk {
     Descriptor folder_;
     std::string leaf_;
     std::string walked_;
+    bool probe_;
+    bool missing_ = false;
 };
 
 void RemoveMadeFolders(std::vector<MadeFolder>& made) {
@@ -199,6 +209,12 @@ RenameOutcome RenameBelowFolder(const std::string& folder, const std::string& fr
         RemoveMadeFolders(made);
     }
     return outcome;
+}
+
+RenameOutcome ProbeRenameBelowFolder(const std::string& folder, const std::string& to,
+                                     std::string& error) {
+    FolderWalk target(true);
+    return target.Open(folder, to, nullptr, error);
 }
 
 bool CreateFolder(const std::string& path, std::string& error) {

@@ -22,9 +22,10 @@ RenameOutcome Fail(DWORD cause, std::string& error) {
 
 // Each folder of path below base as it is on disk: a junction or symbolic
 // link on the way refuses the walk, since it may lead anywhere. Makes the
-// missing folders when made is given, recording them deepest last.
+// missing folders when made is given, recording them deepest last; a probe
+// stops at the first missing folder, since the rest would be made.
 RenameOutcome WalkFolders(const std::string& base, const std::string& path,
-                          std::vector<std::wstring>* made, std::string& error) {
+                          std::vector<std::wstring>* made, std::string& error, bool probe = false) {
     std::string walked;
     std::size_t at = 0;
     for (std::size_t slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1) {
@@ -39,6 +40,9 @@ RenameOutcome WalkFolders(const std::string& base, const std::string& path,
         }
         const std::wstring wide = WidePath(JoinPath(base, walked));
         DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES && probe) {
+            return RenameOutcome::Renamed;
+        }
         if (attributes == INVALID_FILE_ATTRIBUTES && made != nullptr) {
             if (CreateDirectoryW(wide.c_str(), nullptr)) {
                 made->push_back(wide);
@@ -96,6 +100,11 @@ RenameOutcome RenameBelowFolder(const std::string& folder, const std::string& fr
         }
     }
     return outcome;
+}
+
+RenameOutcome ProbeRenameBelowFolder(const std::string& folder, const std::string& to,
+                                     std::string& error) {
+    return WalkFolders(folder, to, nullptr, error, true);
 }
 
 bool CreateFolder(const std::string& path, std::string& error) {

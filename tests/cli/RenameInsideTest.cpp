@@ -59,24 +59,31 @@ TEST(RenameInside, ALinkedFolderOnTheWayRefusesTheRename) {
         {"sub/out/new/moved.bin", "sub/out", "sub/out", {"list.sfv", "sub", "x.bin"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.listed);
-        ScratchFolder dir;
-        dir.Write("list/x.bin", "abc");
-        dir.Write("list/sub/keep", "k");
-        dir.Write("elsewhere/keep", "k");
-        fs::create_directory_symlink(dir.Root() / "elsewhere", dir.Root() / "list" / c.link);
-        dir.Write("list/list.sfv", std::string(c.listed) + " 352441C2\r\n");
-        CliRunner cli;
-        const RunResult r = cli.Run({"check", "--rename", dir / "list/list.sfv"});
-        EXPECT_EQ(1, r.code);
-        EXPECT_NE(std::string::npos,
-                  r.err.find("x.bin not renamed to " + std::string(c.listed) + ": " + c.shown +
-                             " is a link, and a rename never leaves the list's folder"))
-            << r.err;
-        EXPECT_EQ("abc", dir.Read("list/x.bin"));
-        EXPECT_EQ(std::vector<std::string>{"keep"},
-                  ScratchFolder::NamesOf(dir.Root() / "elsewhere"));
-        EXPECT_EQ(c.top, ScratchFolder::NamesOf(dir.Root() / "list"));
+        for (const bool dryRun : {false, true}) {
+            SCOPED_TRACE(std::string(c.listed) + (dryRun ? " --dry-run" : ""));
+            ScratchFolder dir;
+            dir.Write("list/x.bin", "abc");
+            dir.Write("list/sub/keep", "k");
+            dir.Write("elsewhere/keep", "k");
+            fs::create_directory_symlink(dir.Root() / "elsewhere", dir.Root() / "list" / c.link);
+            dir.Write("list/list.sfv", std::string(c.listed) + " 352441C2\r\n");
+            CliRunner cli;
+            std::vector<std::string> args = {"check", "--rename", dir / "list/list.sfv"};
+            if (dryRun) {
+                args.insert(args.begin() + 1, "--dry-run");
+            }
+            const RunResult r = cli.Run(args);
+            EXPECT_EQ(1, r.code);
+            EXPECT_EQ(std::string::npos, r.out.find("rename")) << r.out;
+            EXPECT_NE(std::string::npos,
+                      r.err.find("x.bin not renamed to " + std::string(c.listed) + ": " + c.shown +
+                                 " is a link, and a rename never leaves the list's folder"))
+                << r.err;
+            EXPECT_EQ("abc", dir.Read("list/x.bin"));
+            EXPECT_EQ(std::vector<std::string>{"keep"},
+                      ScratchFolder::NamesOf(dir.Root() / "elsewhere"));
+            EXPECT_EQ(c.top, ScratchFolder::NamesOf(dir.Root() / "list"));
+        }
     }
 }
 #endif
