@@ -5,6 +5,9 @@
 # files of 4 KiB. Native, and the Windows build under Wine beside it, with
 # Wine's own floor: a bare open, read and close of each file in one thread.
 # Prints MB/s and the ratios against the goals; best of three interleaved rounds.
+# Then lists whose entries are all lost, natively beside RHash: 20,000 lost
+# entries in a folder of 2,000 files, and one million lost entries; seconds
+# and peak memory.
 #   bench/cli-speed.sh [BUILD_DIR]      (default: build/bench-cli)
 # The data (about 1.1 GB) lives in BUILD_DIR/data and is deleted at the end.
 set -euo pipefail
@@ -29,6 +32,13 @@ if [ "${ZAVRIK_BENCH_INSIDE:-}" != 1 ]; then
     head -c $((10000 * 4096)) /dev/urandom | split -b 4096 -a 5 -d - "$data/small/f"
     "$build/native/bin/zavrik-cli" make --no-summary -o "$data/big.sfv" "$data/big.bin"
     "$build/native/bin/zavrik-cli" make --no-summary -o "$data/small/small.sfv" "$data/small"
+    echo "making lists of 20,000 and 1,000,000 lost entries"
+    mkdir -p "$data/lost" "$data/million"
+    head -c 2000 /dev/urandom | split -b 1 -a 4 -d - "$data/lost/file"
+    awk 'BEGIN { for (i = 0; i < 20000; i++) printf "Gone%05d.bin 12345678\r\n", i }' \
+        >"$data/lost/lost.sfv"
+    awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "gone%07d.bin 12345678\r\n", i }' \
+        >"$data/million/million.sfv"
     ZAVRIK_BENCH_INSIDE=1 "$root/scripts/wine-session.sh" --prefix "$build/win32/wineprefix" \
         "$0" "$build"
     exit $?
@@ -157,3 +167,60 @@ for peer in rhash cksfv 7zz; do
 done
 verdict "10,000 x 4 KiB: zavrik-cli / fastest of rhash, cksfv, 7zz" \
     "$(calc "$(rate small/zavrik-cli $smallbytes) / $fastest")" 2
+
+# ---- Lists of lost entries, natively: every entry is looked for and missed,
+# so the figures are the cost of the list itself. Exit codes say "lost" here.
+# peak_run NAME CMD...: prints "seconds peak-KiB" of one run.
+peak_run() {
+    local name="$1" t0 t1
+    shift
+    t0=$(now)
+    /usr/bin/time -f '%M' -o "$out/$name.rss" "$@" >"$out/$name.txt" 2>&1 </dev/null || true
+    t1=$(now)
+    echo "$(calc "$t1 - $t0") $(tail -1 "$out/$name.rss")"
+}
+
+# lost_table LABEL SFV ENTRIES: best of three interleaved rounds of each tool.
+lost_table() {
+    local label="$1" sfv="$2" entries="$3" round name s kib
+    local -A secs=() peak=()
+    for round in 1 2 3; do
+        for name in zavrik-cli rhash; do
+            if [ "$name" = zavrik-cli ]; then
+                read -r s kib < <(peak_run "$name" "$cli" check --progress=never "$sfv")
+            else
+                read -r s kib < <(peak_run "$name" rhash --crc32 -c "$sfv")
+            fi
+            if [ -z "${secs[$name]:-}" ] || [ "$(calc "$s < ${secs[$name]}")" = 1 ]; then
+                secs[$name]=$s
+            fi
+            peak[$name]=$kib
+        done
+        grep -q " $entries lost, 0 malformed" "$out/zavrik-cli.txt" ||
+            { echo "zavrik-cli did not find every entry lost:" >&2; tail -3 "$out/zavrik-cli.txt" >&2; exit 1; }
+    done
+    echo
+    echo "$label, best of 3"
+    printf '| %-14s | %8s | %9s | %8s |\n' tool seconds 'x rhash' 'peak MB'
+    printf '|%s|%s|%s|%s|\n' ---------------- ---------: ----------: ---------:
+    for name in zavrik-cli rhash; do
+        printf '| %-14s | %8.3f | %9.2f | %8.1f |\n' "$name" "${secs[$name]}" \
+            "$(calc "${secs[$name]} / ${secs[rhash]}")" "$(calc "${peak[$name]} / 1024")"
+    done
+    lostSeconds=${secs[zavrik-cli]}
+    lostRhash=${secs[rhash]}
+    lostMb=$(calc "${peak[zavrik-cli]} / 1024")
+}
+
+at_most() {
+    local what="$1" value="$2" goal="$3"
+    if [ "$(calc "$value <= $goal")" = 1 ]; then mark=met; else mark=MISSED; fi
+    printf '  %-58s %6.2f (goal at most %s): %s\n' "$what" "$value" "$goal" "$mark"
+}
+
+lost_table "20,000 lost entries in a folder of 2,000 files" "$data/lost/lost.sfv" 20000
+lost_table "1,000,000 lost entries" "$data/million/million.sfv" 1000000
+echo
+echo "goals, lost entries, native:"
+at_most "1,000,000 lost: zavrik-cli seconds / rhash seconds" "$(calc "$lostSeconds / $lostRhash")" 1
+at_most "1,000,000 lost: zavrik-cli peak memory, MB" "$lostMb" 150

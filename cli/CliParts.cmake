@@ -37,6 +37,9 @@ add_executable(cli_parts_tests
   tests/cli/ReadingCommandTest.cpp
   tests/cli/ListWritingTest.cpp
   tests/cli/ListReplaceTest.cpp
+  tests/cli/SeveralListsTest.cpp
+  tests/cli/RenameInsideTest.cpp
+  tests/cli/RenameCandidatesTest.cpp
 )
 if(WIN32)
   target_sources(cli_parts_tests PRIVATE tests/cli/StdinListTest_win.cpp)
@@ -46,6 +49,7 @@ else()
     tests/cli/UncachedFileTest_posix.cpp
     tests/cli/RunEndTest_posix.cpp
     tests/cli/ListReplaceTest_posix.cpp
+    tests/cli/RenameCallsTest_posix.cpp
   )
 endif()
 target_include_directories(cli_parts_tests PRIVATE ${CMAKE_SOURCE_DIR})

@@ -12,7 +12,7 @@ PACKAGES=(
 )
 # Google Benchmark and zlib for the native kernel benchmark, zlib for mingw for
 # the Windows one, and the tools the whole check runs are compared with.
-BENCH_PACKAGES=(libbenchmark-dev zlib1g-dev libz-mingw-w64-dev 7zip rhash cksfv)
+BENCH_PACKAGES=(libbenchmark-dev zlib1g-dev libz-mingw-w64-dev 7zip rhash cksfv time)
 
 case "${1:-}" in
   "") ;;

@@ -9,7 +9,11 @@
 #include "core/sfv/CrcMatch.h"
 #include "core/sfv/SfvFormat.h"
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 
 namespace zavrik::cli {
 
@@ -67,15 +71,55 @@ EntryResult ResultOf(const ListEntry& entry, const FileOutcome& outcome) {
 }
 
 // Sums the sizes of the listed files, for the progress line's total.
-std::uint64_t TotalBytes(const std::vector<CheckJob>& jobs) {
+std::uint64_t TotalBytes(const std::vector<CheckedList>& lists) {
     std::uint64_t total = 0;
-    for (const CheckJob& job : jobs) {
-        if (!job.path.empty()) {
-            total += StatPath(job.path).size;
+    for (const CheckedList& list : lists) {
+        for (const ListEntry& entry : list.entries) {
+            if (entry.problem == LineProblem::None) {
+                total += StatPath(ResolveListedName(list.folder, entry.name)).size;
+            }
         }
     }
     return total;
 }
+
+std::uint64_t HashOf(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull; // 64-bit FNV-1a
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The files a list's entries name, kept as hashes and made on first use: a
+// name found only in another case is rare, and the list may be long.
+class ExactNames {
+  public:
+    explicit ExactNames(const CheckedList& list) : list_(list) {}
+
+    bool Contains(const std::string& path) {
+        std::call_once(made_, [this] { Make(); });
+        return std::binary_search(hashes_.begin(), hashes_.end(), HashOf(path));
+    }
+
+  private:
+    void Make() {
+        for (const ListEntry& entry : list_.entries) {
+            if (entry.problem == LineProblem::None) {
+                hashes_.push_back(HashOf(NormalPath(ResolveListedName(list_.folder, entry.name))));
+            }
+        }
+        std::sort(hashes_.begin(), hashes_.end());
+    }
+
+    const CheckedList& list_;
+    std::once_flag made_;
+    std::vector<std::uint64_t> hashes_;
+};
+
+// Jobs are made and read this many at a time when no pass after the check
+// needs them all, so a list of millions of entries is checked in bounded memory.
+constexpr std::size_t kJobsAtOnce = 1u << 16;
 
 class CheckCommand {
   public:
@@ -83,14 +127,20 @@ class CheckCommand {
 
     int Run() {
         ReadLists();
-        jobs_ = MakeCheckJobs(lists_);
-        results_.resize(jobs_.size());
+        for (const CheckedList& list : lists_) {
+            jobCount_ += list.entries.size();
+            exactNames_.push_back(std::make_unique<ExactNames>(list));
+        }
         const bool shown = ProgressWanted(options_.progress, run_.console);
         progress_ =
-            std::make_unique<ProgressLine>(run_.console, shown, shown ? TotalBytes(jobs_) : 0);
+            std::make_unique<ProgressLine>(run_.console, shown, shown ? TotalBytes(lists_) : 0);
         report_ = options_.json ? MakeJsonReport(run_.console, options_.quiet)
                                 : MakeTextReport(run_.console, options_.quiet);
-        RunJobs();
+        if (options_.extra || options_.findRenamed) {
+            RunWithFilesBeside();
+        } else {
+            RunInParts();
+        }
         CloseListsBefore(lists_.size());
         progress_->Clear();
         report_->End(total_, lists_.size(), !stop_.load());
@@ -108,8 +158,10 @@ class CheckCommand {
         }
     }
 
-    void RunJobs() {
+    // Reads jobs_ into results_, calling emit for each in job order.
+    void ReadJobs(const std::function<void(std::size_t)>& emit) {
         std::vector<std::string> paths;
+        paths.reserve(jobs_.size());
         for (const CheckJob& job : jobs_) {
             paths.push_back(job.path);
         }
@@ -117,25 +169,45 @@ class CheckCommand {
         pass.paths = paths;
         pass.read = [&](std::size_t i, ChecksumContext& context) {
             bool stopped = false;
+            const CheckJob& job = jobs_[i];
+            ExactNames& exact = *exactNames_[job.list];
+            const NamedExactly named = [&exact](const std::string& path) {
+                return exact.Contains(path);
+            };
             results_[i] =
-                CheckEntry(lists_[jobs_[i].list], jobs_[i], run_.reader, context, stopped);
+                CheckEntry(lists_[job.list], job, run_.reader, context, matcher_, named, stopped);
             return !stopped;
         };
-        // The files beside a list are known only once all of its entries are:
-        // then the entries are printed, found names included.
-        const bool beside = options_.extra || options_.findRenamed;
-        std::vector<std::size_t> finished;
-        pass.emit = [&](std::size_t i) { beside ? finished.push_back(i) : Emit(i); };
-        checked_ = RunReadPass(pass, options_, run_, stop_, *progress_);
+        pass.emit = emit;
+        checked_ += RunReadPass(pass, options_, run_, stop_, *progress_);
         if (run_.interrupted.load()) {
             stop_.store(true);
         }
-        if (beside) {
-            ExtrasContext context{options_, run_, stop_, *progress_};
-            extras_ = FindListExtras(lists_, jobs_, results_, context);
-            for (std::size_t i : finished) {
-                Emit(i);
+    }
+
+    // Each list a part at a time, each part printed once read.
+    void RunInParts() {
+        for (std::size_t l = 0; l < lists_.size() && !stop_.load(); ++l) {
+            const std::size_t count = lists_[l].entries.size();
+            for (std::size_t first = 0; first < count && !stop_.load(); first += kJobsAtOnce) {
+                jobs_ = MakeCheckJobs(lists_, l, first, std::min(kJobsAtOnce, count - first));
+                results_.assign(jobs_.size(), EntryResult{});
+                ReadJobs([this](std::size_t i) { Emit(i); });
             }
+        }
+    }
+
+    // The files beside a list are known only once all of its entries are:
+    // then the entries are printed, found names included.
+    void RunWithFilesBeside() {
+        jobs_ = MakeCheckJobs(lists_);
+        results_.resize(jobs_.size());
+        std::vector<std::size_t> finished;
+        ReadJobs([&finished](std::size_t i) { finished.push_back(i); });
+        ExtrasContext context{options_, run_, stop_, *progress_};
+        extras_ = FindListExtras(lists_, jobs_, results_, context);
+        for (std::size_t i : finished) {
+            Emit(i);
         }
     }
 
@@ -180,7 +252,7 @@ class CheckCommand {
     int ExitCode() const {
         if (stop_.load()) {
             SayError(run_.console, "interrupted: " + std::to_string(checked_) + " of " +
-                                       std::to_string(jobs_.size()) + " entries checked");
+                                       std::to_string(jobCount_) + " entries checked");
             return kExitInterrupted;
         }
         for (const CheckedList& list : lists_) {
@@ -198,6 +270,9 @@ class CheckCommand {
     std::vector<CheckJob> jobs_;
     std::vector<EntryResult> results_;
     std::vector<ListExtras> extras_;
+    std::vector<std::unique_ptr<ExactNames>> exactNames_;
+    CaseMatcher matcher_;
+    std::size_t jobCount_ = 0;
     std::unique_ptr<ProgressLine> progress_;
     std::unique_ptr<CheckReport> report_;
     std::atomic<bool> stop_{false};
@@ -233,22 +308,33 @@ void ReadCheckedList(const std::string& path, bool classic, CheckedList& list) {
     }
 }
 
+std::vector<CheckJob> MakeCheckJobs(const std::vector<CheckedList>& lists, std::size_t list,
+                                    std::size_t first, std::size_t count) {
+    std::vector<CheckJob> jobs;
+    jobs.reserve(count);
+    for (std::size_t e = first; e < first + count; ++e) {
+        const ListEntry& entry = lists[list].entries[e];
+        jobs.push_back({list, e,
+                        entry.problem == LineProblem::None
+                            ? ResolveListedName(lists[list].folder, entry.name)
+                            : std::string()});
+    }
+    return jobs;
+}
+
 std::vector<CheckJob> MakeCheckJobs(const std::vector<CheckedList>& lists) {
     std::vector<CheckJob> jobs;
     for (std::size_t l = 0; l < lists.size(); ++l) {
-        for (std::size_t e = 0; e < lists[l].entries.size(); ++e) {
-            const ListEntry& entry = lists[l].entries[e];
-            jobs.push_back({l, e,
-                            entry.problem == LineProblem::None
-                                ? ResolveListedName(lists[l].folder, entry.name)
-                                : std::string()});
-        }
+        std::vector<CheckJob> part = MakeCheckJobs(lists, l, 0, lists[l].entries.size());
+        jobs.insert(jobs.end(), std::make_move_iterator(part.begin()),
+                    std::make_move_iterator(part.end()));
     }
     return jobs;
 }
 
 EntryResult CheckEntry(const CheckedList& list, const CheckJob& job, FileReader& reader,
-                       ChecksumContext& context, bool& stopped) {
+                       ChecksumContext& context, CaseMatcher& matcher,
+                       const NamedExactly& namedExactly, bool& stopped) {
     const ListEntry& entry = list.entries[job.entry];
     if (entry.problem != LineProblem::None) {
         return EntryResult{EntryStatus::Malformed, {}, {}, {}};
@@ -256,7 +342,7 @@ EntryResult CheckEntry(const CheckedList& list, const CheckJob& job, FileReader&
     FileOutcome outcome = reader.Checksum(job.path, context);
     std::string foundAs;
     if (outcome.kind == FileOutcome::Kind::NotFound && FileNamesAreCaseSensitive()) {
-        const std::string found = FindIgnoringCase(list.folder, job.path);
+        const std::string found = matcher.Find(list.folder, job.path, namedExactly);
         if (!found.empty() && found != job.path) {
             outcome = reader.Checksum(found, context);
             std::string name;

@@ -2,6 +2,7 @@
 // the pool and report the results in list order.
 #pragma once
 
+#include "cli/commands/CaseMatch.h"
 #include "cli/commands/CheckReport.h"
 #include "cli/run/CliRun.h"
 
@@ -26,9 +27,15 @@ struct CheckJob {
 void ReadCheckedList(const std::string& path, bool classic, CheckedList& list);
 
 std::vector<CheckJob> MakeCheckJobs(const std::vector<CheckedList>& lists);
+// The jobs of count entries of one list, from entry first on.
+std::vector<CheckJob> MakeCheckJobs(const std::vector<CheckedList>& lists, std::size_t list,
+                                    std::size_t first, std::size_t count);
 
-// Checks one job's file (a problem line needs no file).
+// Checks one job's file (a problem line needs no file). A file missing in the
+// listed letter case is looked for through matcher, passing over the files
+// that another entry names exactly.
 EntryResult CheckEntry(const CheckedList& list, const CheckJob& job, FileReader& reader,
-                       ChecksumContext& context, bool& stopped);
+                       ChecksumContext& context, CaseMatcher& matcher,
+                       const NamedExactly& namedExactly, bool& stopped);
 
 } // namespace zavrik::cli

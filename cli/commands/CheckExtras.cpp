@@ -13,6 +13,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 namespace zavrik::cli {
 
@@ -64,15 +65,50 @@ class ListSearch {
                 claimed.push_back(CheckedName(list_, jobs_[j], results_[j]));
             }
         }
-        extras_ = FindExtraFiles(ScanListFolder(list_, context_.run.console), claimed, NameFold());
+        const std::vector<FoundFile> found = ScanListFolder(list_, context_.run.console);
+        extras_ = FindExtraFiles(found, claimed, NameFold());
         crcs_.assign(extras_.size(), std::nullopt);
         if (context_.options.findRenamed) {
+            MarkListedElsewhere(found);
             FindRenamed();
         }
         return context_.options.extra ? AsEntries() : ListExtras{};
     }
 
   private:
+    // Marks the extra files that another SFV file under the folder names: they
+    // are that list's, and never taken for this one's lost entries.
+    void MarkListedElsewhere(const std::vector<FoundFile>& found) {
+        const auto key = [fold = NameFold()](const std::string& name) {
+            return fold ? fold(name) : name;
+        };
+        std::unordered_set<std::string> listed;
+        CaseMatcher matcher;
+        for (const FoundFile& file : found) {
+            if (!IsSfvFileName(file.name)) {
+                continue;
+            }
+            CheckedList other;
+            ReadCheckedList(JoinPath(list_.folder, file.name), false, other);
+            for (const CheckJob& job : MakeCheckJobs({other})) {
+                std::string path = NormalPath(job.path);
+                if (!job.path.empty() && FileNamesAreCaseSensitive() &&
+                    StatPath(path).kind == FileKind::Missing) {
+                    const std::string match = matcher.Find(other.folder, path);
+                    path = match.empty() ? path : NormalPath(match);
+                }
+                std::string name;
+                if (!job.path.empty() &&
+                    RelativeName(list_.folder, path, !FileNamesAreCaseSensitive(), '/', name)) {
+                    listed.insert(key(name));
+                }
+            }
+        }
+        for (FoundFile& extra : extras_) {
+            extra.listedElsewhere = listed.contains(key(extra.name));
+        }
+    }
+
     void FindRenamed() {
         std::map<std::string, std::uint64_t> listedSizes;
         const std::string_view text(reinterpret_cast<const char*>(list_.text.data()),
@@ -83,9 +119,13 @@ class ListSearch {
         std::vector<std::size_t> lostJobs;
         std::vector<LostEntry> lost;
         for (std::size_t j = 0; j < jobs_.size(); ++j) {
+            // A job of another list indexes that list's entries, not these.
+            if (jobs_[j].list != listIndex_ || results_[j].status != EntryStatus::Lost) {
+                continue;
+            }
             const ListEntry& entry = list_.entries[jobs_[j].entry];
             const std::optional<std::uint32_t> crc = ListedCrc(entry.listed);
-            if (jobs_[j].list != listIndex_ || results_[j].status != EntryStatus::Lost || !crc) {
+            if (!crc) {
                 continue;
             }
             const auto size = listedSizes.find(NormalizeListedName(entry.name));
@@ -144,7 +184,7 @@ class ListSearch {
             return;
         }
         if (context_.options.rename) {
-            RenameBack(JoinPath(list_.folder, found), found, TargetOf(NormalPath(listed)));
+            RenameBack(found, TargetOf(NormalPath(listed)));
         }
     }
 
@@ -162,42 +202,34 @@ class ListSearch {
         return JoinPath(found, listed.substr(parent.size() + 1));
     }
 
-    void RenameBack(const std::string& from, const std::string& found, const std::string& to) {
+    void RenameBack(const std::string& found, const std::string& to) {
         std::string inside;
         if (!RelativeName(list_.folder, to, !FileNamesAreCaseSensitive(), '/', inside)) {
             Tell(found + " not renamed to " + to + ": it lies outside the list's folder");
             return;
         }
-        if (context_.options.dryRun) {
-            Say("would rename " + found + " -> " + inside);
-            return;
-        }
         std::string error;
-        if (!MakeParentFolders(inside, error)) {
-            Tell(found + " not renamed to " + inside + ": " + error);
+        if (context_.options.dryRun) {
+            if (ProbeRenameBelowFolder(list_.folder, inside, error) == RenameOutcome::Outside) {
+                TellOutside(found, inside, error);
+            } else {
+                Say("would rename " + found + " -> " + inside);
+            }
             return;
         }
-        switch (RenameWithoutReplacing(from, to, error)) {
+        switch (RenameBelowFolder(list_.folder, found, inside, error)) {
         case RenameOutcome::Renamed: Say("renamed " + found + " -> " + inside); break;
         case RenameOutcome::NameTaken:
             Tell(found + " not renamed to " + inside + ": that name is taken");
             break;
+        case RenameOutcome::Outside: TellOutside(found, inside, error); break;
         case RenameOutcome::Failed: Tell(found + " not renamed to " + inside + ": " + error); break;
         }
     }
 
-    // The folders of a listed name that are missing, created below the list's folder.
-    bool MakeParentFolders(const std::string& inside, std::string& error) {
-        std::string folder = list_.folder;
-        std::size_t at = 0;
-        for (std::size_t slash; (slash = inside.find('/', at)) != std::string::npos;
-             at = slash + 1) {
-            folder = JoinPath(folder, inside.substr(at, slash - at));
-            if (StatPath(folder).kind != FileKind::Folder && !CreateFolder(folder, error)) {
-                return false;
-            }
-        }
-        return true;
+    void TellOutside(const std::string& found, const std::string& inside, const std::string& link) {
+        Tell(found + " not renamed to " + inside + ": " + link +
+             " is a link, and a rename never leaves the list's folder");
     }
 
     std::string Shown(const std::string& path) const {

@@ -9,8 +9,8 @@ char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SizeFits(const LostEntry& entry, const FoundFile& file) {
-    return !entry.size || *entry.size == file.size;
+bool MayBe(const LostEntry& entry, const FoundFile& file) {
+    return file.size > 0 && !file.listedElsewhere && (!entry.size || *entry.size == file.size);
 }
 
 } // namespace
@@ -64,7 +64,7 @@ std::vector<bool> ExtrasWorthChecksumming(std::span<const LostEntry> lost,
     std::vector<bool> worth(extras.size(), false);
     for (std::size_t i = 0; i < extras.size(); ++i)
         for (const LostEntry& entry : lost)
-            if (SizeFits(entry, extras[i])) {
+            if (MayBe(entry, extras[i])) {
                 worth[i] = true;
                 break;
             }
@@ -78,7 +78,7 @@ std::vector<RenameMatch> MatchLostEntries(std::span<const LostEntry> lost,
     std::vector<int> claimsOfExtra(extras.size(), 0);
     for (std::size_t e = 0; e < lost.size(); ++e)
         for (std::size_t x = 0; x < extras.size(); ++x)
-            if (crcs[x] && *crcs[x] == lost[e].crc && SizeFits(lost[e], extras[x])) {
+            if (crcs[x] && *crcs[x] == lost[e].crc && MayBe(lost[e], extras[x])) {
                 matches[e].extras.push_back(x);
                 ++claimsOfExtra[x];
             }

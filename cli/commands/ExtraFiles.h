@@ -16,6 +16,7 @@ namespace zavrik::cli {
 struct FoundFile {
     std::string name; // relative to the scanned folder, '/' between folders
     std::uint64_t size = 0;
+    bool listedElsewhere = false; // another SFV file beside the list names it
 };
 
 // A listed name in the form the scan gives: '/' for '\', no empty or "."
@@ -45,7 +46,9 @@ struct LostEntry {
 
 // Which extra files can be one of the lost entries by their size, and so need
 // a CRC-32: those whose size equals an entry's listed size, and all of them
-// when some lost entry has no listed size.
+// when some lost entry has no listed size. An empty file, or one that another
+// list names, is never a lost entry's: it cannot tell one from another, or it
+// is that list's own.
 std::vector<bool> ExtrasWorthChecksumming(std::span<const LostEntry> lost,
                                           std::span<const FoundFile> extras);
 

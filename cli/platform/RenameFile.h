@@ -7,10 +7,24 @@
 
 namespace zavrik::cli {
 
-enum class RenameOutcome { Renamed, NameTaken, Failed };
+// Outside: a folder on the way is a symbolic link (or junction), so the rename
+// could leave the folder it is made in; error then names that folder.
+enum class RenameOutcome { Renamed, NameTaken, Outside, Failed };
 
 // error receives the system's message for Failed.
 RenameOutcome RenameWithoutReplacing(const std::string& from, const std::string& to,
+                                     std::string& error);
+
+// Renames from to to, both relative to folder with '/' between names. Each
+// folder on the way is taken as it is on disk, never through a link, and the
+// missing folders of to are made; those are removed again when the rename
+// then fails. A ".." part is Outside.
+RenameOutcome RenameBelowFolder(const std::string& folder, const std::string& from,
+                                const std::string& to, std::string& error);
+
+// What RenameBelowFolder would find on the way to to, making nothing:
+// Outside for a link among the folders that exist, Renamed when none is.
+RenameOutcome ProbeRenameBelowFolder(const std::string& folder, const std::string& to,
                                      std::string& error);
 
 // Creates one folder; true also when it exists already as a folder.
