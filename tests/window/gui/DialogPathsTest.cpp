@@ -125,12 +125,13 @@ TEST_F(DialogPaths, NamesTheCodePageCannotWriteAreRefusedNotSwapped) {
     EXPECT_EQ(0, app.entryCount);
 }
 
-// More names than 25,600 bytes hold are all listed.
+// More names than 25,600 bytes hold (420 of 68 bytes each) are all listed.
 TEST_F(DialogPaths, AddFilesTakesAsManyNamesAsTheDialogReturns) {
     std::vector<std::string> names;
-    for (int i = 0; i < 800; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "picked-file-with-a-rather-long-name-%04d.txt", i);
+    for (int i = 0; i < 420; ++i) {
+        char name[80];
+        std::snprintf(name, sizeof name,
+                      "picked-file-with-a-name-long-enough-to-fill-the-old-buffer-%04d.txt", i);
         names.push_back(name);
         File(name, "");
     }
@@ -138,9 +139,9 @@ TEST_F(DialogPaths, AddFilesTakesAsManyNamesAsTheDialogReturns) {
     app.entryCount = -1;
     SendMessageA(app.mainWindow, WM_COMMAND, IDM_ADDFILES, 0);
     WaitForWorker();
-    EXPECT_EQ(800, app.entryCount);
-    ASSERT_EQ(800, ListRows());
+    EXPECT_EQ(420, app.entryCount);
+    ASSERT_EQ(420, ListRows());
     EXPECT_EQ(names.front(), ListText(0, 0));
-    EXPECT_EQ(names.back(), ListText(799, 0));
+    EXPECT_EQ(names.back(), ListText(419, 0));
     EXPECT_EQ(1u, watcher.Seen().size()) << watcher.Seen().back().text;
 }

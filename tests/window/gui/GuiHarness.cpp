@@ -667,7 +667,14 @@ void TypeAndPressOk(HWND dialog, HWND edit, const std::string& text) {
 
 bool ShowsFolder(HWND dialog, const std::string& folder) {
     char shown[MAX_PATH] = "";
-    SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    if (IsWindowUnicode(dialog)) {
+        // A UTF-16 dialog answers in UTF-16, whichever function asks.
+        wchar_t wide[MAX_PATH] = L"";
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(wide));
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, shown, sizeof shown, nullptr, nullptr);
+    } else {
+        SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    }
     std::string want = folder;
     if (!want.empty() && want.back() == '\\') {
         want.pop_back();
