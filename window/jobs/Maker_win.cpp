@@ -51,8 +51,8 @@ struct MakeWork {
     char outputFull[MAX_PATH];
     char tempFull[MAX_PATH];
     int unreadable;            // listed files that could not be read to their end
-    char unreadableText[1200]; // the first of them, with why, for the warning
-    char boxText[2000];        // what the run's end tells the user, if anything
+    char unreadableText[2600]; // the first of them, with why, for the warning
+    char boxText[3200];        // what the run's end tells the user, if anything
 };
 
 namespace {
