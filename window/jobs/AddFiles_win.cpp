@@ -22,7 +22,9 @@ struct Selection {
     AddedFiles added; // first: the Job's work is this record
     wchar_t* wide;    // the dialog's buffer, reserved with VirtualAlloc
     std::size_t nameOffset;
-    bool folderMade; // the selection's folder became current at the job's turn
+    // The selection's folder became current at the job's turn (set there,
+    // through the job's const record of what it adds).
+    mutable bool folderMade;
     zavrik::LeftOutCounts leftOut;
     FillBatch batch; // the names on their way to the list
     char boxText[400];
@@ -108,7 +110,7 @@ int ListSelectedNames(const Job& job, Selection& selection) {
 
 // The names are opened and listed relative to the selection's folder.
 void ChangeToSelectionFolder(const AddedFiles& added) {
-    auto& selection = const_cast<Selection&>(reinterpret_cast<const Selection&>(added));
+    const auto& selection = reinterpret_cast<const Selection&>(added);
     const std::size_t chars = FolderChars(selection.wide, selection.nameOffset);
     wchar_t folder[MAX_PATH + 1];
     selection.folderMade = false;
