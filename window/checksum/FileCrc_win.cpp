@@ -47,15 +47,44 @@ uint32_t FoldBytes(uint32_t reg, const BYTE* bytes, DWORD count) {
     return zavrik::Crc32Update(zavrik::CrcFinish(reg), {bytes, count}) ^ zavrik::kCrcFinalXor;
 }
 
+// One file's read in hand: its handle and buffer, the run's abort flag and
+// figures, and how the read has ended so far.
+struct FileRead {
+    const char* name;
+    HANDLE file;
+    BYTE* buffer;
+    DWORD bufferSize;
+    const std::atomic<int32_t>& goOn;
+    CrcProgress& progress;
+    bool failed;
+    uint64_t failedAt;
+    DWORD error;
+    bool aborted;
+
+    void Fail(uint64_t offset, DWORD code) {
+        if (!failed || offset < failedAt) {
+            failed = true;
+            failedAt = offset;
+            error = code != NO_ERROR ? code : ERROR_READ_FAULT;
+        }
+    }
+};
+
 // Folds one block and brings the progress figures up to date.
-uint32_t FoldBlock(uint32_t reg, const BYTE* bytes, DWORD count) {
+uint32_t FoldBlock(CrcProgress& progress, uint32_t reg, const BYTE* bytes, DWORD count) {
     reg = FoldBytes(reg, bytes, count);
-    app.fileBytesDone += count;
-    app.filePercent = zavrik::PercentOf(static_cast<int64_t>(app.fileBytesDone),
-                                        static_cast<int64_t>(app.fileSize), app.percentScale);
-    app.overallBytesDone += count;
-    app.overallPercent = zavrik::PercentOf(static_cast<int64_t>(app.overallBytesDone),
-                                           static_cast<int64_t>(app.totalBytes), app.percentScale);
+    progress.fileBytesDone += count;
+    if (progress.filePercent != nullptr) {
+        *progress.filePercent =
+            zavrik::PercentOf(static_cast<int64_t>(progress.fileBytesDone),
+                              static_cast<int64_t>(progress.fileSize), app.percentScale);
+    }
+    progress.overallBytesDone += count;
+    if (progress.overallPercent != nullptr) {
+        *progress.overallPercent =
+            zavrik::PercentOf(static_cast<int64_t>(progress.overallBytesDone),
+                              static_cast<int64_t>(progress.totalBytes), app.percentScale);
+    }
     return reg;
 }
 
@@ -67,22 +96,27 @@ DWORD BufferSizeFor(uint64_t fileSize) {
     return size < kReadChunkSize ? static_cast<DWORD>(size) : kReadChunkSize;
 }
 
-// Opens itemName and takes its buffer; gives the buffer's size, 0 when either fails.
-DWORD OpenItemAndBuffer() {
-    app.crcFile = CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (app.crcFile == INVALID_HANDLE_VALUE) {
-        return 0;
+HANDLE OpenForReading(const char* name) {
+    return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// Opens the file and takes its buffer; the system's error code when either fails.
+DWORD OpenFileAndBuffer(FileRead& read) {
+    read.file = OpenForReading(read.name);
+    if (read.file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error != NO_ERROR ? error : ERROR_FILE_NOT_FOUND;
     }
-    const uint64_t size = SizeOf(app.crcFile);
-    const DWORD bufferSize = BufferSizeFor(size);
-    app.readBuffer = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bufferSize));
-    if (app.readBuffer == nullptr) {
-        CloseHandle(app.crcFile);
-        return 0;
+    const uint64_t size = SizeOf(read.file);
+    read.bufferSize = BufferSizeFor(size);
+    read.buffer = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, read.bufferSize));
+    if (read.buffer == nullptr) {
+        CloseHandle(read.file);
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
-    app.fileSize = size;
-    return bufferSize;
+    read.progress.fileSize = size;
+    return NO_ERROR;
 }
 
 bool SeekTo(HANDLE file, uint64_t offset) {
@@ -91,40 +125,53 @@ bool SeekTo(HANDLE file, uint64_t offset) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
 }
 
+// What one span's read gave: its bytes, and whether the file goes on after it.
+struct Span {
+    DWORD count;
+    bool broken; // a read failed for good at offset + count
+    DWORD error; // the system's reason, when broken
+};
+
 // Reads up to size bytes found at offset, where the file's position stands.
-// A large read fails whole for one bad block inside it, so a failed one is
-// read again in blocks of kReadBlockSize: only the bytes from the bad block on
-// are lost, as with reads of one block. Sets broken when a read failed; the
-// file then ends after the bytes this gives.
-DWORD ReadSpan(HANDLE file, uint64_t offset, BYTE* into, DWORD size, bool& broken) {
+// A large read fails whole for one bad block inside it, and a read may fail
+// once and then succeed, so a failed one is read again in blocks of
+// kReadBlockSize: only a block that fails again ends the file, and a span
+// whose blocks all come through goes on as if nothing had failed.
+Span ReadSpan(HANDLE file, uint64_t offset, BYTE* into, DWORD size) {
     DWORD got = 0;
     if (ReadFile(file, into, size, &got, nullptr)) {
-        return got;
+        return {got, false, NO_ERROR};
     }
-    broken = true;
+    DWORD error = GetLastError();
     // Where a failed read leaves the file's position is not defined.
-    if (size <= kReadBlockSize || !SeekTo(file, offset)) {
-        return 0;
+    if (!SeekTo(file, offset)) {
+        return {0, true, error};
     }
     DWORD done = 0;
     while (done < size) {
         const DWORD want = size - done < kReadBlockSize ? size - done : kReadBlockSize;
         got = 0;
-        if (!ReadFile(file, into + done, want, &got, nullptr) || got == 0) {
-            break;
+        if (!ReadFile(file, into + done, want, &got, nullptr)) {
+            error = GetLastError();
+            return {done, true, error};
+        }
+        if (got == 0) {
+            break; // the end of the file
         }
         done += got;
     }
-    return done;
+    return {done, false, NO_ERROR};
 }
 
 // Folds a chunk in blocks of kReadBlockSize, with the figures and the abort
 // test after each; false when the run has been aborted.
-bool FoldChunk(uint32_t& reg, const BYTE* chunk, DWORD count) {
+bool FoldChunk(FileRead& read, uint32_t& reg, const BYTE* chunk, DWORD count) {
     for (DWORD offset = 0; offset < count; offset += kReadBlockSize) {
         const DWORD left = count - offset;
-        reg = FoldBlock(reg, chunk + offset, left < kReadBlockSize ? left : kReadBlockSize);
-        if (app.runActive == 0) {
+        reg = FoldBlock(read.progress, reg, chunk + offset,
+                        left < kReadBlockSize ? left : kReadBlockSize);
+        if (read.goOn.load() == 0) {
+            read.aborted = true;
             return false;
         }
     }
@@ -132,15 +179,22 @@ bool FoldChunk(uint32_t& reg, const BYTE* chunk, DWORD count) {
 }
 
 // Reads and folds on this thread alone, one chunk after the other.
-uint32_t FoldInTurn(DWORD bufferSize) {
+uint32_t FoldInTurn(FileRead& read) {
     uint32_t reg = zavrik::kCrcPreset;
-    uint64_t offset = 0;
-    for (bool broken = false; !broken;) {
-        app.transferCount = ReadSpan(app.crcFile, offset, app.readBuffer, bufferSize, broken);
-        if (app.transferCount == 0 || !FoldChunk(reg, app.readBuffer, app.transferCount)) {
+    for (uint64_t offset = 0;;) {
+        const Span span = ReadSpan(read.file, offset, read.buffer, read.bufferSize);
+        app.transferCount = span.count;
+        if (span.count != 0 && !FoldChunk(read, reg, read.buffer, span.count)) {
             break;
         }
-        offset += app.transferCount;
+        if (span.broken) {
+            read.Fail(offset + span.count, span.error);
+            break;
+        }
+        if (span.count == 0) {
+            break;
+        }
+        offset += span.count;
     }
     return reg;
 }
@@ -159,6 +213,7 @@ struct ReadAhead {
     BYTE* chunks[kChunksInFlight];
     DWORD counts[kChunksInFlight];
     bool last[kChunksInFlight];                // the file ends with this chunk
+    DWORD errors[kChunksInFlight];             // not NO_ERROR: it ends with a failed read
     std::atomic<LONG> filled[kChunksInFlight]; // 1 from a reader's hand-over to the folder's
     std::atomic<LONG> stop;                    // the folder needs no more chunks
 };
@@ -199,13 +254,18 @@ DWORD WINAPI ReadAheadThread(LPVOID parameter) {
             return 0;
         }
         const uint64_t offset = chunk * ahead.chunkSize;
-        bool broken = position != offset && !SeekTo(reader.file, offset);
-        const DWORD count =
-            broken ? 0 : ReadSpan(reader.file, offset, ahead.chunks[k], ahead.chunkSize, broken);
-        position = offset + count;
-        ahead.counts[k] = count;
+        Span span{0, false, NO_ERROR};
+        if (position != offset && !SeekTo(reader.file, offset)) {
+            span = {0, true, GetLastError()};
+        } else {
+            span = ReadSpan(reader.file, offset, ahead.chunks[k], ahead.chunkSize);
+        }
+        position = offset + span.count;
+        ahead.counts[k] = span.count;
+        ahead.errors[k] =
+            span.broken ? (span.error != NO_ERROR ? span.error : ERROR_READ_FAULT) : NO_ERROR;
         // A short read ends the file: the next chunk's offset would leave a gap.
-        ahead.last[k] = broken || count < ahead.chunkSize;
+        ahead.last[k] = span.broken || span.count < ahead.chunkSize;
         ahead.filled[k].store(1, std::memory_order_release);
         if (ahead.last[k]) {
             return 0;
@@ -214,13 +274,19 @@ DWORD WINAPI ReadAheadThread(LPVOID parameter) {
 }
 
 // Folds the chunks that the readers hand over, in file order.
-uint32_t FoldHandedOver(ReadAhead& ahead) {
+uint32_t FoldHandedOver(FileRead& read, ReadAhead& ahead) {
     uint32_t reg = zavrik::kCrcPreset;
+    uint64_t offset = 0;
     for (int k = 0;; k = (k + 1) % kChunksInFlight) {
         WaitForFlag(ahead.filled[k], 1, nullptr);
         app.transferCount = ahead.counts[k];
-        const bool more = app.transferCount != 0 &&
-                          FoldChunk(reg, ahead.chunks[k], app.transferCount) && !ahead.last[k];
+        bool more =
+            app.transferCount == 0 || FoldChunk(read, reg, ahead.chunks[k], app.transferCount);
+        if (more && ahead.errors[k] != NO_ERROR) {
+            read.Fail(offset + ahead.counts[k], ahead.errors[k]);
+        }
+        more = more && app.transferCount != 0 && !ahead.last[k];
+        offset += ahead.counts[k];
         ahead.filled[k].store(0, std::memory_order_release);
         if (!more) {
             return reg;
@@ -230,9 +296,9 @@ uint32_t FoldHandedOver(ReadAhead& ahead) {
 
 // Takes the chunks beyond the first, which is the read buffer; false when one
 // cannot be had.
-bool TakeChunks(ReadAhead& ahead) {
+bool TakeChunks(FileRead& read, ReadAhead& ahead) {
     ahead.chunkSize = kReadChunkSize;
-    ahead.chunks[0] = app.readBuffer;
+    ahead.chunks[0] = read.buffer;
     for (int k = 1; k < kChunksInFlight; ++k) {
         ahead.chunks[k] =
             static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kReadChunkSize));
@@ -252,16 +318,14 @@ void GiveChunksBack(ReadAhead& ahead) {
 }
 
 // Starts the readers; false, with none left running, when a handle or a
-// thread cannot be had. The first reader reads through the item's own handle.
-bool StartReaders(ReadAhead& ahead, Reader (&readers)[kReaders]) {
+// thread cannot be had. The first reader reads through the file's own handle.
+bool StartReaders(FileRead& read, ReadAhead& ahead, Reader (&readers)[kReaders]) {
     int started = 0;
     for (; started < kReaders; ++started) {
         Reader& reader = readers[started];
-        reader = Reader{&ahead, app.crcFile, started, nullptr};
+        reader = Reader{&ahead, read.file, started, nullptr};
         if (started > 0) {
-            reader.file =
-                CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            reader.file = OpenForReading(read.name);
             if (reader.file == INVALID_HANDLE_VALUE) {
                 break;
             }
@@ -292,35 +356,66 @@ void StopReaders(ReadAhead& ahead, Reader (&readers)[kReaders]) {
 
 // Reads ahead on threads of their own; falls back to reading in turn when a
 // chunk, a handle or a thread cannot be had.
-uint32_t FoldReadingAhead() {
+uint32_t FoldReadingAhead(FileRead& read) {
     ReadAhead ahead{};
     Reader readers[kReaders]{};
-    if (!TakeChunks(ahead) || !StartReaders(ahead, readers)) {
+    if (!TakeChunks(read, ahead) || !StartReaders(read, ahead, readers)) {
         StopReaders(ahead, readers);
         GiveChunksBack(ahead);
-        SeekTo(app.crcFile, 0); // a reader may have moved the position
-        return FoldInTurn(kReadChunkSize);
+        SeekTo(read.file, 0); // a reader may have moved the position
+        read.bufferSize = kReadChunkSize;
+        return FoldInTurn(read);
     }
-    const uint32_t reg = FoldHandedOver(ahead);
+    const uint32_t reg = FoldHandedOver(read, ahead);
     StopReaders(ahead, readers);
     GiveChunksBack(ahead);
     return reg;
 }
 
+ReadOutcome OutcomeOf(const FileRead& read) {
+    if (read.aborted) {
+        return ReadOutcome::Aborted;
+    }
+    return read.failed ? ReadOutcome::Failed : ReadOutcome::Whole;
+}
+
 } // namespace
 
-uint32_t ComputeFileCrc() {
-    const DWORD bufferSize = OpenItemAndBuffer();
-    if (bufferSize == 0) {
-        app.fileMissing = 1;
-        return 0;
+FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn,
+                          CrcProgress& progress) {
+    FileRead read{name, nullptr, nullptr, 0, goOn, progress, false, 0, NO_ERROR, false};
+    const DWORD openError = OpenFileAndBuffer(read);
+    if (openError != NO_ERROR) {
+        return {0, ReadOutcome::Missing, 0, openError};
     }
-    app.fileBytesDone = 0;
-    app.filePercent = 0;
+    progress.fileBytesDone = 0;
+    if (progress.filePercent != nullptr) {
+        *progress.filePercent = 0;
+    }
     const uint32_t reg =
-        app.fileSize >= kReadAheadMinSize ? FoldReadingAhead() : FoldInTurn(bufferSize);
-    CloseHandle(app.crcFile);
-    GlobalFree(app.readBuffer);
-    app.readBuffer = nullptr;
-    return zavrik::CrcFinish(reg);
+        progress.fileSize >= kReadAheadMinSize ? FoldReadingAhead(read) : FoldInTurn(read);
+    CloseHandle(read.file);
+    GlobalFree(read.buffer);
+    return {zavrik::CrcFinish(reg), OutcomeOf(read), read.failedAt, read.error};
+}
+
+CrcProgress RunProgress() {
+    return {app.totalBytes,    app.overallBytesDone, app.fileSize,
+            app.fileBytesDone, &app.filePercent,     &app.overallPercent};
+}
+
+void KeepRunProgress(const CrcProgress& progress) {
+    app.overallBytesDone = progress.overallBytesDone;
+    app.fileSize = progress.fileSize;
+    app.fileBytesDone = progress.fileBytesDone;
+}
+
+uint32_t ComputeFileCrc() {
+    CrcProgress progress = RunProgress();
+    const FileChecksum sum = ChecksumFile(app.itemName, app.runActive, progress);
+    KeepRunProgress(progress);
+    if (sum.outcome == ReadOutcome::Missing) {
+        app.fileMissing = 1;
+    }
+    return sum.crc;
 }

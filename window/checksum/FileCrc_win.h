@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr DWORD kReadBlockSize = 10240;
@@ -22,6 +23,44 @@ void BuildCrcTable();
 // Gives the run's table back.
 void FreeCrcTable();
 
-// The CRC-32 of the file named by itemName; 0 with fileMissing set to 1 when
-// it cannot be opened. Stops after the block in which runActive is seen at 0.
+// How the read of a file ended. Only Whole gives the file's checksum.
+enum class ReadOutcome {
+    Whole,   // read to its end
+    Missing, // could not be opened
+    Failed,  // a read failed at failedAt, for error
+    Aborted, // the run was aborted after the block in hand
+};
+
+struct FileChecksum {
+    uint32_t crc; // of the bytes read; the file's checksum only when Whole
+    ReadOutcome outcome;
+    uint64_t failedAt; // Failed: the offset of the first byte that could not be read
+    DWORD error;       // Missing or Failed: the system's error code
+};
+
+// The progress figures of a run, brought up to date after every block. The
+// clock reads the two percentages on the interface thread while they change.
+struct CrcProgress {
+    uint64_t totalBytes;       // in: what the whole run reads
+    uint64_t overallBytesDone; // in and out: read so far in the run
+    uint64_t fileSize;         // out: of the file in hand, once it is open
+    uint64_t fileBytesDone;    // out: read so far of the file in hand
+    std::atomic<int32_t>* filePercent;
+    std::atomic<int32_t>* overallPercent;
+};
+
+// The checksum of the named file (relative names resolve against the current
+// directory) and how its read ended. Reads while goOn is nonzero: stops after
+// the block in which it is seen at 0. A read that fails is read again in
+// blocks, so only a failure that persists ends the file.
+FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn,
+                          CrcProgress& progress);
+
+// The run's progress figures as the program's state holds them, and back.
+CrcProgress RunProgress();
+void KeepRunProgress(const CrcProgress& progress);
+
+// The run's file in hand, itemName, with the run's figures and abort flag;
+// 0 with fileMissing set to 1 when it cannot be opened, otherwise the
+// checksum of the bytes read.
 uint32_t ComputeFileCrc();

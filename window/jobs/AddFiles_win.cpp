@@ -3,18 +3,31 @@
 #include "window/base/AppState_win.h"
 #include "window/base/PaintThrottle_win.h"
 #include "window/run/RunControl_win.h"
+#include "window/jobs/SfvDialog_win.h"
 #include "window/list/FileList_win.h"
+#include "core/sfv/SfvFormat.h"
 
+#include <cderr.h>
+
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
-// What the thread receives and frees: the dialog's buffer and where its names begin.
+using zavrik::LeftOutReason;
+
+// What the thread receives and frees: the dialog's selection and where its names begin.
 struct Selection {
     AddedFiles added; // first: the Job's work is this record
-    char* buffer;
-    WORD nameOffset;
+    wchar_t* wide;    // the dialog's buffer, reserved with VirtualAlloc
+    std::size_t nameOffset;
+    // The selection's folder became current at the job's turn (set there,
+    // through the job's const record of what it adds).
+    mutable bool folderMade;
+    zavrik::LeftOutCounts leftOut;
     FillBatch batch; // the names on their way to the list
+    char boxText[400];
 };
 
 uint64_t SizeOfNamedFile(const char* name) {
@@ -31,42 +44,152 @@ uint64_t SizeOfNamedFile(const char* name) {
 }
 
 void FreeSelection(Selection* selection) {
-    GlobalFree(selection->buffer);
+    if (selection->wide != nullptr) {
+        VirtualFree(selection->wide, 0, MEM_RELEASE);
+    }
     GlobalFree(selection);
 }
 
-// Lists the names; returns how many, or -1 when a newer fill took over. The
-// walk never leaves the buffer, whatever the dialog left in it.
+// The folder's length in UTF-16 units, its backslash included: for several
+// files the first string and a backslash, for one the path up to its name.
+std::size_t FolderChars(const wchar_t* selection, std::size_t nameOffset) {
+    const std::size_t first = std::wcslen(selection);
+    if (first >= nameOffset) {
+        return nameOffset; // one file: the name follows the folder's backslash
+    }
+    const bool rooted = first > 0 && selection[first - 1] == L'\\';
+    return first + (rooted ? 0 : 1);
+}
+
+// Why a picked name cannot be listed; its bytes in the code page go to name.
+LeftOutReason FormName(const wchar_t* wide, std::size_t length, std::size_t folderChars,
+                       char (&name)[zavrik::kSfvMaxNameBytes * 4 + 1]) {
+    int written = 0;
+    if (!ToCodePageExactly(wide, static_cast<int>(length), name, sizeof name, written)) {
+        // Too many bytes for the buffer is far too long; anything else is unwritable.
+        return length * 4 >= sizeof name ? LeftOutReason::TooLong : LeftOutReason::NotInCodePage;
+    }
+    return zavrik::WhyLeftOut({name, static_cast<std::size_t>(written)}, folderChars + length);
+}
+
+// The walk's sink: one name to the batch, its size to the total.
+bool ListPickedFile(void* context, const char* name) {
+    auto& selection = *static_cast<Selection*>(context);
+    FillBatch& batch = selection.batch;
+    std::memcpy(batch.names[batch.count], name, std::strlen(name) + 1); // at most 255 bytes
+    ++batch.count;
+    app.totalBytes += SizeOfNamedFile(name);
+    return batch.count < kFillBatchSize || FillAppend(batch);
+}
+
+std::uint32_t CountPickedNames(const Selection& selection) {
+    std::uint32_t count = 0;
+    for (std::size_t at = selection.nameOffset; at < kSelectionChars && selection.wide[at] != L'\0';
+         ++count) {
+        at += wcsnlen(selection.wide + at, kSelectionChars - at) + 1;
+    }
+    return count;
+}
+
+// Lists the names; returns how many, or -1 when a newer fill took over.
 int ListSelectedNames(const Job& job, Selection& selection) {
-    const char* end = selection.buffer + kSelectionBufferSize;
-    int count = 0;
     FillBatch& batch = selection.batch;
     batch.job = &job;
-    for (char* name = selection.buffer + selection.nameOffset; name < end && *name != '\0';) {
-        const std::size_t length = strnlen(name, static_cast<std::size_t>(end - name));
-        if (name + length == end) {
-            break; // a name without its terminator is not a name
-        }
-        app.totalBytes += SizeOfNamedFile(name);
-        std::memcpy(batch.names[batch.count], name, length + 1 < 256 ? length + 1 : 256);
-        batch.names[batch.count][255] = '\0';
-        ++batch.count;
-        ++count;
-        if (batch.count == kFillBatchSize && !FillAppend(batch)) {
-            return -1;
-        }
-        name += length + 1;
+    if (!selection.folderMade) {
+        // Names relative to a folder that could not be made current would
+        // name other files: none is listed.
+        selection.leftOut.tooLong += CountPickedNames(selection);
+        return FillAppend(batch) ? 0 : -1;
     }
-    return FillAppend(batch) ? count : -1;
+    if (!FormPickedNames(selection.wide, kSelectionChars, selection.nameOffset, ListPickedFile,
+                         &selection, selection.leftOut)) {
+        return -1;
+    }
+    return FillAppend(batch) ? batch.first : -1;
 }
 
 // The names are opened and listed relative to the selection's folder.
 void ChangeToSelectionFolder(const AddedFiles& added) {
     const auto& selection = reinterpret_cast<const Selection&>(added);
-    ChangeToDialogFolder(selection.buffer, selection.nameOffset);
+    const std::size_t chars = FolderChars(selection.wide, selection.nameOffset);
+    wchar_t folder[MAX_PATH + 1];
+    selection.folderMade = false;
+    if (chars == 0 || chars > MAX_PATH) {
+        return;
+    }
+    std::wmemcpy(folder, selection.wide, chars);
+    folder[chars] = L'\0';
+    selection.folderMade = SetCurrentDirectoryW(folder) != 0;
+}
+
+// Shows the dialog into the selection's buffer; false when nothing was picked.
+bool AskForFiles(HWND window, Selection& selection) {
+    // The shared record keeps what this dialog sets, for the dialogs after it.
+    app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    app.openFileName.hwndOwner = window;
+    app.openFileName.hInstance = app.instance;
+    app.openFileName.lpstrFilter = nullptr;
+    app.openFileName.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
+                             OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
+    OPENFILENAMEW record{};
+    record.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
+    record.hwndOwner = window;
+    record.hInstance = app.instance;
+    record.lpstrFile = selection.wide;
+    record.nMaxFile = kSelectionChars;
+    record.lpstrDefExt = app.openFileName.lpstrDefExt != nullptr ? L"sfv" : nullptr;
+    record.Flags = app.openFileName.Flags;
+    if (GetOpenFileNameW(&record)) {
+        selection.nameOffset = record.nFileOffset;
+        return true;
+    }
+    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+        MessageBoxA(window, "Too many files were picked at once for this program to list.",
+                    "Add Files", MB_OK | MB_ICONWARNING);
+    }
+    return false;
 }
 
 } // namespace
+
+bool FormPickedNames(const wchar_t* selection, std::size_t chars, std::size_t nameOffset,
+                     PickedNameSink sink, void* context, zavrik::LeftOutCounts& leftOut) {
+    const std::size_t folderChars = FolderChars(selection, nameOffset);
+    char name[zavrik::kSfvMaxNameBytes * 4 + 1];
+    for (std::size_t at = nameOffset; at < chars && selection[at] != L'\0';) {
+        const std::size_t length = wcsnlen(selection + at, chars - at);
+        if (at + length == chars) {
+            break; // a name without its terminator is not a name
+        }
+        const LeftOutReason reason = FormName(selection + at, length, folderChars, name);
+        if (reason != LeftOutReason::None) {
+            leftOut.Count(reason);
+        } else if (!sink(context, name)) {
+            return false;
+        }
+        at += length + 1;
+    }
+    return true;
+}
+
+std::size_t FormatPickedLeftOut(char* out, std::size_t capacity, zavrik::LeftOutCounts counts) {
+    // The drop's text, told of picked files.
+    char dropText[400];
+    if (capacity == 0 || zavrik::FormatLeftOutText(dropText, sizeof dropText, counts) == 0) {
+        if (capacity > 0) {
+            out[0] = '\0';
+        }
+        return 0;
+    }
+    const char* reasons = std::strchr(dropText, '\n');
+    const int n = std::snprintf(out, capacity, "%lu picked file(s) were left out of the list:%s",
+                                static_cast<unsigned long>(counts.Total()), reasons);
+    if (n <= 0 || static_cast<std::size_t>(n) >= capacity) {
+        out[0] = '\0';
+        return 0;
+    }
+    return static_cast<std::size_t>(n);
+}
 
 void ChangeToDialogFolder(const char* path, WORD nameOffset) {
     // Several files: the folder and its NUL; one file: the path up to its name.
@@ -81,31 +204,19 @@ void OnAddFilesCommand(HWND window) {
     if (RunInProgress()) {
         return; // unavailable while a run is in progress: the run owns the list
     }
-    app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    app.openFileName.hwndOwner = window;
-    app.openFileName.hInstance = app.instance;
-    app.openFileName.lpstrFilter = nullptr;
-    auto* buffer =
-        static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kSelectionBufferSize));
-    if (buffer == nullptr) {
-        return;
-    }
-    app.openFileName.lpstrFile = buffer;
-    app.openFileName.nMaxFile = kSelectionBufferSize;
-    app.openFileName.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
-                             OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
     auto* selection =
         static_cast<Selection*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(Selection)));
-    if (selection == nullptr || !GetOpenFileNameA(&app.openFileName)) {
-        GlobalFree(buffer);
-        if (selection != nullptr) {
-            GlobalFree(selection);
-        }
+    if (selection == nullptr) {
+        return;
+    }
+    // Pages are committed zero-filled as the dialog writes them.
+    selection->wide = static_cast<wchar_t*>(VirtualAlloc(nullptr, kSelectionChars * sizeof(wchar_t),
+                                                         MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (selection->wide == nullptr || !AskForFiles(window, *selection)) {
+        FreeSelection(selection);
         return;
     }
     selection->added.changeFolder = ChangeToSelectionFolder;
-    selection->buffer = buffer;
-    selection->nameOffset = app.openFileName.nFileOffset;
     Job* job = NewJob(JobKind::AddFiles, AddFilesThread, selection);
     if (job == nullptr) {
         FreeSelection(selection);
@@ -140,6 +251,12 @@ DWORD WINAPI AddFilesThread(LPVOID parameter) {
     }
     FillFinish(selection->batch);
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    // The box is the worker's, owned by the main window so that it comes up in
+    // front of it. It speaks only of a list that was shown whole.
+    if (selection->added.ended && FormatPickedLeftOut(selection->boxText, sizeof selection->boxText,
+                                                      selection->leftOut) > 0) {
+        MessageBoxA(app.mainWindow, selection->boxText, "Add Files", MB_OK | MB_ICONWARNING);
+    }
     FreeSelection(selection);
     WorkerReturns();
     return 0;

@@ -4,7 +4,13 @@
 
 #include <windows.h>
 
-inline constexpr DWORD kSelectionBufferSize = 25600;
+#include <cstddef>
+
+#include "window/rules/DropNames.h"
+
+// Room for the dialog's selection, in UTF-16 units: any number of files that
+// one dialog can return. It is reserved, not touched, until the dialog fills it.
+inline constexpr DWORD kSelectionChars = 4u << 20;
 
 struct Job;
 
@@ -28,3 +34,19 @@ DWORD WINAPI AddFilesThread(LPVOID selection);
 // its name offset) the current directory. Windows' dialogs leave it there; Wine's
 // leave it at the folder they last showed, which differs when a full path was typed.
 void ChangeToDialogFolder(const char* path, WORD nameOffset);
+
+// Receives each picked name that a list entry can hold, in the program's code
+// page; returns false to stop.
+using PickedNameSink = bool (*)(void* context, const char* name);
+
+// Worker: the names of an open dialog's selection as the dialog returns it in
+// UTF-16 (chars units in all; the folder, or one file's full path, before
+// nameOffset). A name the code page cannot write exactly, longer than an
+// entry's 255 bytes, or whose full path the file calls cannot take, is left
+// out and counted, never cut. Returns false when the sink stopped it.
+bool FormPickedNames(const wchar_t* selection, std::size_t chars, std::size_t nameOffset,
+                     PickedNameSink sink, void* context, zavrik::LeftOutCounts& leftOut);
+
+// The box text that says how many picked files were left out and why; its
+// length, 0 when none was.
+std::size_t FormatPickedLeftOut(char* out, std::size_t capacity, zavrik::LeftOutCounts counts);

@@ -128,11 +128,11 @@ DWORD WINAPI DropFilesThread(LPVOID parameter) {
     }
     FillFinish(work->batch);
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
-    // The box is the worker's and has no owner: it holds back no later work.
-    // It speaks only of a list that was shown whole.
+    // The box is the worker's, owned by the main window so that it comes up in
+    // front of it. It speaks only of a list that was shown whole.
     if (work->added.ended &&
         zavrik::FormatLeftOutText(work->boxText, sizeof work->boxText, work->leftOut) > 0) {
-        MessageBoxA(nullptr, work->boxText, "Dropped Files", MB_OK | MB_ICONWARNING);
+        MessageBoxA(app.mainWindow, work->boxText, "Dropped Files", MB_OK | MB_ICONWARNING);
     }
     FreeDropWork(work);
     WorkerReturns();

@@ -7,6 +7,7 @@
 #include "window/list/FileList_win.h"
 #include "core/sfv/SfvFormat.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // A file this large cannot be held in one block of this 32-bit process.
 constexpr uint64_t kTooLargeToLoad = uint64_t{1} << 31;
 
-enum class LoadVerdict { Accepted, Refused, TooLarge };
+enum class LoadVerdict { Accepted, Refused, TooLarge, Unreadable };
 
 // What one load owns from its acceptance to its end; the worker frees it.
 struct LoadWork {
@@ -23,7 +24,9 @@ struct LoadWork {
     int inserted;
     bool superseded;
     const char* boxText; // set by the load's end when the user is to be told
-    FillBatch batch;     // the entries on their way to the list
+    DWORD readError;     // Unreadable: the system's reason
+    char reasonText[300];
+    FillBatch batch; // the entries on their way to the list
 };
 
 uint64_t SizeOfOpenFile(HANDLE file) {
@@ -46,9 +49,9 @@ uint64_t SizeOfListedFile(const char* name) {
     return size;
 }
 
-// Reads the whole file in one read into sfvText; a text that cannot be read
-// counts as empty. False when no block can hold the text.
-bool ReadWholeFile(HANDLE file) {
+// Reads the whole file in one read into sfvText; the system's error code when
+// the read fails. False when no block can hold the text.
+bool ReadWholeFile(HANDLE file, DWORD& readError) {
     const DWORD size = static_cast<DWORD>(app.fileSize);
     app.transferCount = 0;
     app.sfvText = static_cast<char*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size ? size : 1));
@@ -57,6 +60,7 @@ bool ReadWholeFile(HANDLE file) {
     }
     if (!ReadFile(file, app.sfvText, size, &app.transferCount, nullptr)) {
         app.transferCount = 0;
+        readError = GetLastError() != NO_ERROR ? GetLastError() : ERROR_READ_FAULT;
     }
     return true;
 }
@@ -104,13 +108,38 @@ void RunLoad(Job& job, LoadWork& work) {
     work.batch.withListedCrc = true;
     app.fileSize = SizeOfOpenFile(work.file);
     // Too large for one block is too large to load: never an empty list.
-    if (app.fileSize >= kTooLargeToLoad || !ReadWholeFile(work.file)) {
+    if (app.fileSize >= kTooLargeToLoad || !ReadWholeFile(work.file, work.readError)) {
         work.verdict = LoadVerdict::TooLarge;
+        return;
+    }
+    // A text that cannot be read is no list at all, never an empty one.
+    if (work.readError != NO_ERROR) {
+        work.verdict = LoadVerdict::Unreadable;
+        GlobalFree(app.sfvText);
+        app.sfvText = nullptr;
         return;
     }
     ParseIntoList(work, app.transferCount);
     GlobalFree(app.sfvText);
     app.sfvText = nullptr;
+}
+
+// The box text for a file that opened but could not be read, with the system's reason.
+const char* FormatUnreadable(LoadWork& work) {
+    char reason[200] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   work.readError, 0, reason, sizeof reason, nullptr);
+    std::snprintf(work.reasonText, sizeof work.reasonText, "Could not read the SFV file.\n\n%s",
+                  reason[0] != '\0' ? reason : "The read failed.");
+    return work.reasonText;
+}
+
+// The path the file was opened by, made full against the current folder of
+// that moment, so a later change of folder cannot move the list's folder.
+void KeepFullPath(const char* path) {
+    char full[sizeof app.sfvPath];
+    const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+    std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", n > 0 && n < sizeof full ? full : path);
 }
 
 } // namespace
@@ -143,7 +172,7 @@ void StartSfvLoad(HWND window) {
     work->file = file;
     app.sfvFile = file;
     // The list on screen comes from this file from now on: a check resolves its names here.
-    std::memcpy(app.sfvPath, path, sizeof path);
+    KeepFullPath(path);
     AcceptJob(job);
 }
 
@@ -167,6 +196,7 @@ void OnLoadEnds(Job& job) {
         work.boxText = "Invalid SFV Format!";
         break;
     case LoadVerdict::TooLarge: work.boxText = "The SFV file is too large to load."; break;
+    case LoadVerdict::Unreadable: work.boxText = FormatUnreadable(work); break;
     }
     HoldPainting(false); // last: the list is complete and its commands are set
 }
@@ -180,9 +210,10 @@ DWORD WINAPI LoadSfvThread(LPVOID parameter) {
     CloseHandle(work->file);
     FillFinish(work->batch);
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
-    // The box is the worker's and has no owner: it holds back no later work.
+    // The box is the worker's, owned by the main window so that it comes up
+    // in front of it.
     if (work->boxText != nullptr) {
-        MessageBoxA(nullptr, work->boxText, "Error", MB_OK);
+        MessageBoxA(app.mainWindow, work->boxText, "Error", MB_OK);
     }
     GlobalFree(work);
     WorkerReturns();

@@ -23,6 +23,12 @@ const char kMissingFilesWarning[] = "Could not find at least 1 of the files...\n
 // Stands in a summary field that has no source, so it cannot pass for a figure.
 const char kUnknownField[] = "?";
 
+// The Status of an entry that names the SFV file being written: it gets no line.
+const char kOutputStatus[] = "output";
+
+// How many unreadable files the warning names one by one.
+constexpr int kUnreadableNamed = 5;
+
 } // namespace
 
 // What one make run owns; the worker frees it.
@@ -35,7 +41,18 @@ struct MakeWork {
     // written: the file on disk would no longer hold the lines in their order.
     DWORD error;
     bool createFailed;
-    char boxText[400]; // what the run's end tells the user, if anything
+    bool placeFailed; // the finished file could not take the output's name
+    bool direct;      // a device or pipe, written as it stands: no file to replace
+    // The file the lines go to, beside the output, until the run's end puts
+    // it in place: a run that is killed leaves the earlier file as it was.
+    char tempPath[MAX_PATH];
+    // The output's full path and the temporary's, to tell an entry that
+    // names the file being written.
+    char outputFull[MAX_PATH];
+    char tempFull[MAX_PATH];
+    int unreadable;            // listed files that could not be read to their end
+    char unreadableText[2600]; // the first of them, with why, for the warning
+    char boxText[3200];        // what the run's end tells the user, if anything
 };
 
 namespace {
@@ -57,11 +74,69 @@ void FormatFailure(MakeWork& work) {
     char reason[200] = "";
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, work.error,
                    0, reason, sizeof reason, nullptr);
-    std::snprintf(work.boxText, sizeof work.boxText, "%s\n\n%s",
-                  work.createFailed
-                      ? "Could not create the SFV file."
-                      : "Could not write the SFV file; it holds only the lines written before.",
-                  reason);
+    const char* what = "Could not write the SFV file; an earlier file of that name is left as it "
+                       "was.";
+    if (work.direct) {
+        what = "Could not write the SFV file; it holds only the lines written before.";
+    }
+    if (work.createFailed) {
+        what = "Could not create the SFV file.";
+    } else if (work.placeFailed) {
+        what = "Could not put the SFV file in place; an earlier file of that name is left as it "
+               "was.";
+    }
+    std::snprintf(work.boxText, sizeof work.boxText, "%s\n\n%s", what, reason);
+}
+
+// The system's reason for an error code, on one line.
+void ReasonText(DWORD error, char* out, std::size_t capacity) {
+    out[0] = '\0';
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   out, static_cast<DWORD>(capacity), nullptr);
+    std::size_t length = std::strlen(out);
+    while (length > 0 && (out[length - 1] == '\r' || out[length - 1] == '\n' ||
+                          out[length - 1] == ' ' || out[length - 1] == '.')) {
+        out[--length] = '\0';
+    }
+    if (length == 0) {
+        std::snprintf(out, capacity, "error %lu", static_cast<unsigned long>(error));
+    }
+}
+
+// Notes a listed file that could not be read to its end, for the warning.
+void NoteUnreadable(MakeWork& work, const char* name, const FileChecksum& sum) {
+    ++work.unreadable;
+    if (work.unreadable > kUnreadableNamed) {
+        return;
+    }
+    char reason[200];
+    ReasonText(sum.error, reason, sizeof reason);
+    const std::size_t used = std::strlen(work.unreadableText);
+    std::snprintf(work.unreadableText + used, sizeof work.unreadableText - used,
+                  "\n%s: %s (at byte %llu)", name, reason,
+                  static_cast<unsigned long long>(sum.failedAt));
+}
+
+// The warning at the end of a run that wrote 00000000 for some files: the
+// missing ones as ever, then the ones that could not be read, by name.
+void FormatWarning(MakeWork& work) {
+    std::size_t length = 0;
+    if (app.fileMissing == 1) {
+        length = static_cast<std::size_t>(
+            std::snprintf(work.boxText, sizeof work.boxText, "%s", kMissingFilesWarning));
+    }
+    if (work.unreadable == 0 || length >= sizeof work.boxText) {
+        return;
+    }
+    int n = std::snprintf(work.boxText + length, sizeof work.boxText - length,
+                          "%sCould not read %d file(s) to the end; each is listed with "
+                          "00000000:%s",
+                          length > 0 ? "\n\n" : "", work.unreadable, work.unreadableText);
+    length += n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (work.unreadable > kUnreadableNamed && length < sizeof work.boxText) {
+        std::snprintf(work.boxText + length, sizeof work.boxText - length, "\n...and %d more",
+                      work.unreadable - kUnreadableNamed);
+    }
 }
 
 // Copies a locale text of any length into a 20-byte field, cut to 19 characters.
@@ -112,19 +187,119 @@ bool OutputPathRefused(const char* path) {
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
+// The folder the output goes to: the text before its last backslash, or the
+// current folder for a bare name.
+void OutputFolder(const char* path, char* folder, std::size_t capacity) {
+    const char* slash = std::strrchr(path, '\\');
+    if (slash == nullptr) {
+        std::snprintf(folder, capacity, ".");
+        return;
+    }
+    const std::size_t length = static_cast<std::size_t>(slash - path) + 1; // "C:\" stays a root
+    std::snprintf(folder, capacity, "%.*s", static_cast<int>(length), path);
+}
+
+void FullPathOf(const char* path, char (&full)[MAX_PATH]) {
+    const DWORD n = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH) {
+        std::snprintf(full, sizeof full, "%s", path);
+    }
+}
+
+// A path in the device namespace (a pipe, a port) names no file that could
+// be replaced: it is written as it stands.
+bool IsDevicePath(const char* path) {
+    return std::strncmp(path, "\\\\.\\", 4) == 0;
+}
+
+HANDLE CreateForWriting(const char* path) {
+    return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD LastErrorOr(DWORD fallback) {
+    const DWORD error = GetLastError();
+    return error != NO_ERROR ? error : fallback;
+}
+
+// Why an earlier file of the output's name could not be replaced at the
+// run's end (another program holds it), told before any file is read;
+// NO_ERROR when it can, or when there is none.
+DWORD WhyNotReplaceable(const char* path) {
+    HANDLE earlier = CreateFileA(path, GENERIC_WRITE | DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (earlier != INVALID_HANDLE_VALUE) {
+        CloseHandle(earlier);
+        return NO_ERROR;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NO_ERROR : error;
+}
+
+// The lines go to a new file beside the output; the run's end renames it.
 bool CreateOutputFile(MakeWork& work) {
     if (OutputPathRefused(work.path)) {
         work.error = ERROR_ACCESS_DENIED;
         return false;
     }
-    app.outputFile = CreateFileA(work.path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    work.direct = IsDevicePath(work.path);
+    if (!work.direct) {
+        work.error = WhyNotReplaceable(work.path);
+        if (work.error != NO_ERROR) {
+            return false;
+        }
+        char folder[MAX_PATH];
+        OutputFolder(work.path, folder, sizeof folder);
+        if (GetTempFileNameA(folder, "zav", 0, work.tempPath) == 0) {
+            work.error = LastErrorOr(ERROR_ACCESS_DENIED);
+            work.tempPath[0] = '\0';
+            return false;
+        }
+    }
+    app.outputFile = CreateForWriting(work.direct ? work.path : work.tempPath);
     if (app.outputFile == INVALID_HANDLE_VALUE) {
-        work.error = GetLastError() != NO_ERROR ? GetLastError() : ERROR_ACCESS_DENIED;
+        work.error = LastErrorOr(ERROR_ACCESS_DENIED);
         app.outputFile = nullptr;
+        if (!work.direct) {
+            DeleteFileA(work.tempPath);
+        }
         return false;
     }
+    FullPathOf(work.path, work.outputFull);
+    FullPathOf(work.direct ? work.path : work.tempPath, work.tempFull);
     return true;
+}
+
+// Whether a listed name is the SFV file being written (or its temporary):
+// reading it would checksum a file that the run is about to replace.
+bool NamesTheOutput(const MakeWork& work, const char* name) {
+    char full[MAX_PATH];
+    FullPathOf(name, full);
+    return lstrcmpiA(full, work.outputFull) == 0 || lstrcmpiA(full, work.tempFull) == 0;
+}
+
+// The run's end, aborted or not: the finished file takes the output's name.
+// After a failed write the earlier file stays, and the unfinished one goes.
+void PutOutputInPlace(MakeWork& work) {
+    if (work.direct) {
+        CloseHandle(app.outputFile);
+        app.outputFile = nullptr;
+        return;
+    }
+    if (work.error == 0 && !FlushFileBuffers(app.outputFile)) {
+        work.error = LastErrorOr(ERROR_WRITE_FAULT);
+    }
+    CloseHandle(app.outputFile);
+    app.outputFile = nullptr;
+    if (work.error == 0 && !MoveFileExA(work.tempPath, work.path,
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        work.error = LastErrorOr(ERROR_ACCESS_DENIED);
+        work.placeFailed = true;
+    }
+    if (work.error != 0) {
+        DeleteFileA(work.tempPath);
+    }
 }
 
 void WriteHeader(MakeWork& work) {
@@ -152,6 +327,9 @@ void WriteSummaryLines(MakeWork& work) {
         if (!ReadEntryName(index)) {
             return; // the list is shorter than recorded: no line under a stale name
         }
+        if (NamesTheOutput(work, app.itemName)) {
+            continue; // the file being written is no entry of itself
+        }
         app.summaryFile =
             CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                         FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -169,15 +347,31 @@ void WriteSummaryLines(MakeWork& work) {
 
 // Writes one entry line; false when the run has been aborted meanwhile, a
 // write has failed, or the entry is no longer listed (its name would be the
-// previous entry's). The entry goes to the list with the next batch of results.
+// previous entry's). A file not read whole is written as a missing one is,
+// with 00000000, never with the checksum of the bytes before the failure.
+// The entry goes to the list with the next batch of results.
 bool MakeEntry(MakeWork& work, int index) {
     if (work.error != 0 || !ReadEntryName(index)) {
         return false; // after a failed write, no file is read in vain
     }
+    if (NamesTheOutput(work, app.itemName)) {
+        AddResult(index, "", kOutputStatus);
+        return true;
+    }
     SetInHand(index - TheRunEntries().entries.first);
-    const uint32_t crc = ComputeFileCrc();
-    if (app.runActive == 0) {
+    CrcProgress progress = RunProgress();
+    const FileChecksum sum = ChecksumFile(app.itemName, app.runActive, progress);
+    KeepRunProgress(progress);
+    if (app.runActive == 0 || sum.outcome == ReadOutcome::Aborted) {
         return false;
+    }
+    uint32_t crc = sum.crc;
+    if (sum.outcome == ReadOutcome::Missing) {
+        app.fileMissing = 1;
+        crc = 0;
+    } else if (sum.outcome == ReadOutcome::Failed) {
+        NoteUnreadable(work, app.itemName, sum);
+        crc = 0;
     }
     zavrik::FormatCrcText(app.actualCrc, crc);
     const std::size_t length =
@@ -218,8 +412,7 @@ void RunMake(MakeWork& work) {
         }
     }
     SendResults();
-    CloseHandle(app.outputFile);
-    app.outputFile = nullptr;
+    PutOutputInPlace(work);
     FreeCrcTable();
 }
 
@@ -235,12 +428,16 @@ MakeWork* NewMakeWork(const char* path, WORD nameOffset) {
 }
 
 MakeWork* AskForOutputPath(HWND owner) {
-    PrepareSfvPathDialog(owner, OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY);
+    char path[sizeof app.sfvPath];
+    WORD nameOffset = 0;
+    const ChosenPath chosen =
+        AskForSfvPath(owner, SfvDialogKind::Save, path, sizeof path - 1, nameOffset);
     app.openFileName.lpstrDefExt = "sfv"; // stays for the dialogs shown later
-    if (!GetSaveFileNameA(&app.openFileName)) {
+    if (chosen != ChosenPath::Taken) {
         return nullptr;
     }
-    return NewMakeWork(app.sfvPath, app.openFileName.nFileOffset);
+    std::memcpy(app.sfvPath, path, sizeof path); // the SFV file now names the one being made
+    return NewMakeWork(path, nameOffset);
 }
 
 void OnMakeBegins(Job& job) {
@@ -289,14 +486,15 @@ DWORD WINAPI MakeSfvThread(LPVOID parameter) {
         RunMake(*work);
         if (work->error != 0) {
             FormatFailure(*work);
-        } else if (app.fileMissing == 1) {
-            std::snprintf(work->boxText, sizeof work->boxText, "%s", kMissingFilesWarning);
+        } else {
+            FormatWarning(*work);
         }
     }
     SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
-    // The box is the worker's and has no owner; the controls are idle by now.
+    // The box is the worker's, owned by the main window so that it comes up
+    // in front of it; the controls are idle by now.
     if (work->boxText[0] != '\0') {
-        MessageBoxA(nullptr, work->boxText, "Error", MB_ICONWARNING);
+        MessageBoxA(app.mainWindow, work->boxText, "Error", MB_ICONWARNING);
     }
     GlobalFree(work);
     WorkerReturns();

@@ -17,13 +17,14 @@
 
 namespace {
 
-// Decides the entry's status word and counts it.
-const char* JudgeEntry() {
-    if (app.fileMissing == 1) {
+// Decides the entry's status word and counts it. A file not read whole is
+// never good, whatever the checksum of the bytes before the failure.
+const char* JudgeEntry(ReadOutcome outcome) {
+    if (outcome == ReadOutcome::Missing) {
         ++app.lostCount;
         return "lost";
     }
-    if (zavrik::CrcTextMatches(app.listedCrc, app.actualCrc)) {
+    if (outcome == ReadOutcome::Whole && zavrik::CrcTextMatches(app.listedCrc, app.actualCrc)) {
         ++app.goodCount;
         return "good";
     }
@@ -68,12 +69,15 @@ void CheckEntries() {
         std::memcpy(app.itemName, run.entries.names[slot], sizeof app.itemName);
         std::memcpy(app.listedCrc, run.entries.listedCrcs[slot], sizeof app.listedCrc);
         SetInHand(slot);
-        const uint32_t crc = ComputeFileCrc();
-        if (app.runActive == 0) {
+        CrcProgress progress = RunProgress();
+        const FileChecksum sum = ChecksumFile(app.itemName, app.runActive, progress);
+        KeepRunProgress(progress);
+        if (app.runActive == 0 || sum.outcome == ReadOutcome::Aborted) {
             return;
         }
-        zavrik::FormatCrcText(app.actualCrc, crc);
-        AddResult(index, app.actualCrc, JudgeEntry());
+        app.fileMissing = sum.outcome == ReadOutcome::Missing ? 1 : 0;
+        zavrik::FormatCrcText(app.actualCrc, sum.crc);
+        AddResult(index, app.actualCrc, JudgeEntry(sum.outcome));
         if (--remaining == 0) {
             return;
         }

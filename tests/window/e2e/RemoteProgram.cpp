@@ -297,18 +297,28 @@ bool RemoteProgram::AnswerFileDialog(const std::wstring& text) const {
     return true;
 }
 
-std::string RemoteProgram::FolderShownIn(HWND dialog) const {
-    void* remote = VirtualAllocEx(process_, nullptr, MAX_PATH, MEM_COMMIT, PAGE_READWRITE);
+std::wstring RemoteProgram::FolderShownIn(HWND dialog) const {
+    const bool wide = IsWindowUnicode(dialog) != 0;
+    const std::size_t size = MAX_PATH * (wide ? sizeof(wchar_t) : 1);
+    void* remote = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
     if (remote == nullptr) {
-        return "<no memory>";
+        return L"<no memory>";
     }
-    char text[MAX_PATH] = "";
-    WriteProcessMemory(process_, remote, text, sizeof text, nullptr);
+    wchar_t text[MAX_PATH] = L"";
+    WriteProcessMemory(process_, remote, text, size, nullptr);
+    if (wide) {
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(remote));
+        ReadProcessMemory(process_, remote, text, size, nullptr);
+        text[MAX_PATH - 1] = L'\0';
+        VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
+        return text;
+    }
+    char bytes[MAX_PATH] = "";
     SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(remote));
-    ReadProcessMemory(process_, remote, text, sizeof text, nullptr);
+    ReadProcessMemory(process_, remote, bytes, sizeof bytes, nullptr);
     VirtualFreeEx(process_, remote, 0, MEM_RELEASE);
-    text[sizeof text - 1] = '\0';
-    return text;
+    bytes[sizeof bytes - 1] = '\0';
+    return Widened(bytes);
 }
 
 bool RemoteProgram::PickFiles(const std::string& folder,
@@ -330,7 +340,7 @@ bool RemoteProgram::PickFiles(const std::wstring& folder,
     TypeAndPressOk(dialog, edit, folder);
     const std::wstring wanted = WithoutTrailingBackslash(folder);
     if (!WaitUntil([&] {
-            return lstrcmpiW(WithoutTrailingBackslash(Widened(FolderShownIn(dialog))).c_str(),
+            return lstrcmpiW(WithoutTrailingBackslash(FolderShownIn(dialog)).c_str(),
                              wanted.c_str()) == 0;
         })) {
         return false;

@@ -70,8 +70,9 @@ class RemoteProgram {
     // A crash of the ended process is a test failure, reported once.
     void ReportCrash();
     HWND WaitForFileDialog(HWND& edit) const;
-    // The folder the file dialog shows (CDM_GETFOLDERPATH, answered in the program's memory).
-    std::string FolderShownIn(HWND dialog) const;
+    // The folder the file dialog shows (CDM_GETFOLDERPATH, answered in the program's memory,
+    // in UTF-16 by a UTF-16 dialog).
+    std::wstring FolderShownIn(HWND dialog) const;
 
     HANDLE process_ = nullptr;
     HWND window_ = nullptr;

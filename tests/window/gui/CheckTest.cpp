@@ -60,7 +60,7 @@ TEST_F(LoadAndCheck, RefusedFileAfterAnAcceptedOneEmptiesTheListAndKeepsTheRest)
     const SeenDialog box = watcher.Seen()[0];
     EXPECT_EQ("Error", box.caption);
     EXPECT_EQ("Invalid SFV Format!", box.text);
-    EXPECT_FALSE(box.hasOwner);
+    EXPECT_TRUE(box.hasOwner) << "in front of the main window";
     EXPECT_EQ(nullptr, box.icon);
     EXPECT_EQ(0, ListRows());
     EXPECT_EQ(2, app.entryCount);

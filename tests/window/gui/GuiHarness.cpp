@@ -488,6 +488,15 @@ void DialogWatcher::Queue(Answer answer) {
     LeaveCriticalSection(&lock_);
 }
 
+void DialogWatcher::QueueWideName(std::wstring name) {
+    EnterCriticalSection(&lock_);
+    Answer answer;
+    answer.kind = Answer::WideFileName;
+    answers_.push_back(answer);
+    wideNames_.push_back(std::move(name));
+    LeaveCriticalSection(&lock_);
+}
+
 std::vector<SeenDialog> DialogWatcher::Seen() {
     EnterCriticalSection(&lock_);
     auto copy = seen_;
@@ -624,6 +633,16 @@ void DialogWatcher::Handle(HWND dialog) {
     }
     if (answer.kind == Answer::Files && edit != nullptr) {
         PickFiles(dialog, edit, answer);
+    } else if (answer.kind == Answer::WideFileName && edit != nullptr) {
+        EnterCriticalSection(&lock_);
+        const std::wstring name = wideNames_.empty() ? L"" : wideNames_.front();
+        if (!wideNames_.empty()) {
+            wideNames_.erase(wideNames_.begin());
+        }
+        LeaveCriticalSection(&lock_);
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     } else if (answer.kind == Answer::FileName && edit != nullptr) {
         SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.fileName.c_str()));
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
@@ -648,7 +667,14 @@ void TypeAndPressOk(HWND dialog, HWND edit, const std::string& text) {
 
 bool ShowsFolder(HWND dialog, const std::string& folder) {
     char shown[MAX_PATH] = "";
-    SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    if (IsWindowUnicode(dialog)) {
+        // A UTF-16 dialog answers in UTF-16, whichever function asks.
+        wchar_t wide[MAX_PATH] = L"";
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(wide));
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, shown, sizeof shown, nullptr, nullptr);
+    } else {
+        SendMessageA(dialog, CDM_GETFOLDERPATH, sizeof shown, reinterpret_cast<LPARAM>(shown));
+    }
     std::string want = folder;
     if (!want.empty() && want.back() == '\\') {
         want.pop_back();

@@ -180,7 +180,7 @@ class DialogWatcher {
     // prompt); Files picks names in the folder given as fileName; Leave
     // leaves the box up until the test closes it (Close).
     struct Answer {
-        enum Kind { Ok, Cancel, FileName, Yes, Files, Leave } kind = Ok;
+        enum Kind { Ok, Cancel, FileName, Yes, Files, Leave, WideFileName } kind = Ok;
         std::string fileName;
         std::vector<std::string> names;
     };
@@ -188,6 +188,9 @@ class DialogWatcher {
     DialogWatcher();
     ~DialogWatcher();
     void Queue(Answer answer);
+    // Types name into the next file dialog in UTF-16, as a user can type any
+    // character, and presses OK.
+    void QueueWideName(std::wstring name);
     // Waits (pumping) until n dialogs have been seen in all.
     bool WaitForDialogs(std::size_t n, DWORD timeoutMs = 15000);
     std::vector<SeenDialog> Seen();
@@ -213,6 +216,7 @@ class DialogWatcher {
     HANDLE thread_ = nullptr;
     volatile LONG stop_ = 0;
     std::vector<Answer> answers_;
+    std::vector<std::wstring> wideNames_; // for the WideFileName answers, in turn
     std::vector<SeenDialog> seen_;
     std::vector<HWND> handled_;
 };

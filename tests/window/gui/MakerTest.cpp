@@ -167,7 +167,6 @@ TEST_F(Maker, AddFilesListsOneFileByItsBareNameAndMakesItsFolderCurrent) {
     EXPECT_EQ(app.mainWindow, app.openFileName.hwndOwner);
     EXPECT_EQ(app.instance, app.openFileName.hInstance);
     EXPECT_EQ(nullptr, app.openFileName.lpstrFilter);
-    EXPECT_EQ(25600u, app.openFileName.nMaxFile);
     // The dialog may add its own bits on return (OFN_ENABLESIZING under Wine).
     EXPECT_EQ(0x81A04u, app.openFileName.Flags & ~static_cast<DWORD>(OFN_ENABLESIZING));
 }
@@ -245,8 +244,7 @@ TEST_F(Maker, MakeAfterAddFilesWritesEveryLineWithAndWithoutTheSummary) {
 
     EXPECT_EQ(76u, app.openFileName.lStructSize);
     EXPECT_EQ(app.mainWindow, app.openFileName.hwndOwner);
-    EXPECT_EQ(app.sfvPath, app.openFileName.lpstrFile);
-    EXPECT_EQ(256u, app.openFileName.nMaxFile);
+    EXPECT_NE(app.sfvPath, app.openFileName.lpstrFile) << "each dialog has a buffer of its own";
     EXPECT_EQ(0x80006u, app.openFileName.Flags & ~static_cast<DWORD>(OFN_ENABLESIZING));
     const char filter[] = "SFV Files (*.sfv)\0*.sfv\0All Files (*.*)\0*.*\0";
     ASSERT_NE(nullptr, app.openFileName.lpstrFilter);
@@ -336,7 +334,7 @@ TEST_F(Maker, SavedAwayFromTheFilesEveryEntryIsZeroAndDoneAndTheWarningShows) {
               "Make sure you saved the sfv in the same\n"
               "directory that contains your files.",
               warning.text);
-    EXPECT_FALSE(warning.hasOwner);
+    EXPECT_TRUE(warning.hasOwner) << "in front of the main window";
     EXPECT_EQ(LoadIconA(nullptr, IDI_WARNING), warning.icon);
 }
 
@@ -461,7 +459,7 @@ TEST_F(Maker, BadOutputPathsTouchNothingGoBackToIdleAndSayWhy) {
         EXPECT_EQ(0u, failure.text.rfind("Could not create the SFV file.\n\n", 0)) << failure.text;
         EXPECT_GT(failure.text.size(), std::strlen("Could not create the SFV file.\n\n"))
             << "no reason given";
-        EXPECT_FALSE(failure.hasOwner);
+        EXPECT_TRUE(failure.hasOwner) << "in front of the main window";
     }
     EXPECT_EQ("keep me\r\n", ReadTestFile(readOnly));
     EXPECT_NE(0u, GetFileAttributesA(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY);
