@@ -163,6 +163,26 @@ Span ReadSpan(HANDLE file, uint64_t offset, BYTE* into, DWORD size) {
     return {done, false, NO_ERROR};
 }
 
+// Reads the whole of size bytes at offset unless the file ends or a read
+// fails for good: a read may give fewer bytes than asked before the end (a
+// share, a pipe), and a chunk that comes back short would leave a gap before
+// the next reader's chunk.
+Span ReadWholeSpan(HANDLE file, uint64_t offset, BYTE* into, DWORD size) {
+    Span whole{0, false, NO_ERROR};
+    while (whole.count < size) {
+        const Span part =
+            ReadSpan(file, offset + whole.count, into + whole.count, size - whole.count);
+        whole.count += part.count;
+        if (part.broken) {
+            return {whole.count, true, part.error};
+        }
+        if (part.count == 0) {
+            break; // the end of the file
+        }
+    }
+    return whole;
+}
+
 // Folds a chunk in blocks of kReadBlockSize, with the figures and the abort
 // test after each; false when the run has been aborted.
 bool FoldChunk(FileRead& read, uint32_t& reg, const BYTE* chunk, DWORD count) {
@@ -258,13 +278,13 @@ DWORD WINAPI ReadAheadThread(LPVOID parameter) {
         if (position != offset && !SeekTo(reader.file, offset)) {
             span = {0, true, GetLastError()};
         } else {
-            span = ReadSpan(reader.file, offset, ahead.chunks[k], ahead.chunkSize);
+            span = ReadWholeSpan(reader.file, offset, ahead.chunks[k], ahead.chunkSize);
         }
         position = offset + span.count;
         ahead.counts[k] = span.count;
         ahead.errors[k] =
             span.broken ? (span.error != NO_ERROR ? span.error : ERROR_READ_FAULT) : NO_ERROR;
-        // A short read ends the file: the next chunk's offset would leave a gap.
+        // A chunk short of its size ends the file: it was read to the end.
         ahead.last[k] = span.broken || span.count < ahead.chunkSize;
         ahead.filled[k].store(1, std::memory_order_release);
         if (ahead.last[k]) {

@@ -80,6 +80,8 @@ TEST(ShortRead, ReadsOnToTheEndAndCountsEveryByte) {
         {100003, 4097},               // reads shorter than a block, none of them aligned
         {700001, kReadBlockSize + 1}, // a block and a byte each time
         {700001, kReadChunkSize - 1}, // a chunk less a byte
+        // the same through the two reading threads of a large file
+        {static_cast<std::size_t>(kReadAheadMinSize) + 700001, kReadChunkSize - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cap);
