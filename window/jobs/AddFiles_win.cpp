@@ -128,7 +128,7 @@ void OnAddFilesEnds(Job& job) {
     auto& added = *static_cast<AddedFiles*>(job.work);
     app.entryCount = added.count;
     added.ended = true;
-    ShowAvailability(zavrik::UiEvent::FilesAdded);
+    ListNowHolds(zavrik::ListKind::Added);
     HoldPainting(false);
 }
 
@@ -139,7 +139,7 @@ DWORD WINAPI AddFilesThread(LPVOID parameter) {
         selection->added.count = ListSelectedNames(*job, *selection);
     }
     FillFinish(selection->batch);
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     FreeSelection(selection);
     WorkerReturns();
     return 0;

@@ -127,7 +127,7 @@ DWORD WINAPI DropFilesThread(LPVOID parameter) {
         ListDroppedItems(*job, *work);
     }
     FillFinish(work->batch);
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     // The box is the worker's and has no owner: it holds back no later work.
     // It speaks only of a list that was shown whole.
     if (work->added.ended &&

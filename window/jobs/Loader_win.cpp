@@ -160,7 +160,7 @@ void OnLoadEnds(Job& job) {
     switch (work.verdict) {
     case LoadVerdict::Accepted:
         app.entryCount = work.inserted;
-        ShowAvailability(zavrik::UiEvent::SfvListed);
+        ListNowHolds(zavrik::ListKind::Loaded);
         break;
     case LoadVerdict::Refused:
         ListDeleteAll();
@@ -179,7 +179,7 @@ DWORD WINAPI LoadSfvThread(LPVOID parameter) {
     }
     CloseHandle(work->file);
     FillFinish(work->batch);
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     // The box is the worker's and has no owner: it holds back no later work.
     if (work->boxText != nullptr) {
         MessageBoxA(nullptr, work->boxText, "Error", MB_OK);

@@ -203,13 +203,13 @@ void RunMake(MakeWork& work) {
         work.createFailed = true;
         return; // the short end: nothing is built, timed or written
     }
-    SendMessageA(app.mainWindow, UM_MAKESTARTS, 0, 0);
+    SendFromRun(UM_MAKESTARTS, 0);
     BuildCrcTable();
     WriteHeader(work);
     if (work.summary) {
         WriteSummaryLines(work);
     }
-    SendMessageA(app.mainWindow, UM_STARTCLOCK, 0, 0);
+    SendFromRun(UM_STARTCLOCK, 0);
     app.overallBytesDone = 0;
     app.fileMissing = 0;
     for (int index = 0; index < app.entryCount; ++index) {
@@ -257,7 +257,7 @@ void OnMakeEnds(Job&) {
     app.runActive = 0; // first: a Check pressed from here on starts a run; the clock stops
     HoldPainting(false);
     EndRunEntries();
-    ShowAvailability(zavrik::UiEvent::RunEnds);
+    ShowAvailability();
     SetStatusText(kStatusActivityPart, "Idle");
 }
 
@@ -293,7 +293,7 @@ DWORD WINAPI MakeSfvThread(LPVOID parameter) {
             std::snprintf(work->boxText, sizeof work->boxText, "%s", kMissingFilesWarning);
         }
     }
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     // The box is the worker's and has no owner; the controls are idle by now.
     if (work->boxText[0] != '\0') {
         MessageBoxA(nullptr, work->boxText, "Error", MB_ICONWARNING);

@@ -44,7 +44,7 @@ int SlotToCheck(int index) {
         return EntrySlot(index);
     }
     TheRunEntries().inHand = nullptr; // slot 0 changes under the name
-    switch (SendMessageA(app.mainWindow, UM_CHECKBEGIN, index, 0)) {
+    switch (SendFromRun(UM_CHECKBEGIN, index)) {
     case kEntryToCheck: return 0;
     case kEntrySkipped: return -2;
     default: return -1;
@@ -137,7 +137,7 @@ void OnCheckEnds(Job&) {
     app.runActive = 0;
     HoldPainting(false);
     EndRunEntries();
-    ShowAvailability(zavrik::UiEvent::RunEnds);
+    ShowAvailability();
 }
 
 LRESULT OnCheckEntryBegin(int index) {
@@ -173,9 +173,9 @@ DWORD WINAPI CheckThread(LPVOID parameter) {
         CheckEntries();
         SendResults(); // before the summary, which shows over the finished list
         FreeCrcTable();
-        SendMessageA(app.mainWindow, UM_CHECKSUMMARY, 0, 0);
+        SendFromRun(UM_CHECKSUMMARY, 0);
     }
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     WorkerReturns();
     return 0;
 }

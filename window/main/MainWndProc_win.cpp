@@ -35,8 +35,15 @@ namespace {
 // Sets a control's enable flag on request (UM_ENABLECONTROL). The program's
 // own code switches its controls from the availability table only.
 LRESULT OnEnableControl(HWND control, BOOL enable) {
-    EnableWindow(control, enable);
+    if (control != nullptr && GetParent(control) == app.mainWindow) {
+        EnableWindow(control, enable); // no other program's window
+    }
     return 0;
+}
+
+LRESULT OnWorkerFillEntry(WPARAM id, LPARAM slot) {
+    FillSlot* named = NamedFillSlot(id, slot);
+    return named != nullptr ? OnFillEntry(*named) : 0;
 }
 
 void OnAbout(HWND hwnd) {
@@ -121,15 +128,19 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case UM_ENABLECONTROL:
         return OnEnableControl(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
-    // What the workers report, each to its one handler.
-    case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillSlot*>(lParam));
-    case UM_CHECKBEGIN: return OnCheckEntryBegin(static_cast<int>(wParam));
-    case UM_RUNRESULTS: return OnRunResults();
-    case UM_CHECKSUMMARY: return OnCheckSummary();
-    case UM_JOBDONE: return OnJobDone(reinterpret_cast<Job*>(lParam));
-    case UM_MAKESTARTS: return OnMakeStarts();
-    case UM_STARTCLOCK: return OnStartClock();
-    case UM_READENTRIES: return OnReadEntries(static_cast<int>(wParam));
+    // What the workers report, each to its one handler, when it names a job
+    // the owner holds: anyone can send these.
+    case UM_FILLENTRY: return OnWorkerFillEntry(wParam, lParam);
+    case UM_CHECKBEGIN:
+        return NamesRunningJob(lParam, JobKind::Check) ? OnCheckEntryBegin(static_cast<int>(wParam))
+                                                       : 0;
+    case UM_RUNRESULTS: return NamesRunningRun(lParam) ? OnRunResults() : 0;
+    case UM_CHECKSUMMARY: return NamesRunningJob(lParam, JobKind::Check) ? OnCheckSummary() : 0;
+    case UM_JOBDONE: return OnJobDone(lParam);
+    case UM_MAKESTARTS: return NamesRunningJob(lParam, JobKind::Make) ? OnMakeStarts() : 0;
+    case UM_STARTCLOCK: return NamesRunningJob(lParam, JobKind::Make) ? OnStartClock() : 0;
+    case UM_READENTRIES:
+        return NamesRunningRun(lParam) ? OnReadEntries(static_cast<int>(wParam)) : 0;
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.
