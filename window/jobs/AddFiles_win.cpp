@@ -47,6 +47,9 @@ int ListSelectedNames(const Job& job, Selection& selection) {
         if (name + length == end) {
             break; // a name without its terminator is not a name
         }
+        if (job.aborted != 0) {
+            return -1; // tested before every open: a newer fill waits for no more
+        }
         app.totalBytes += SizeOfNamedFile(name);
         std::memcpy(batch.names[batch.count], name, length + 1 < 256 ? length + 1 : 256);
         batch.names[batch.count][255] = '\0';

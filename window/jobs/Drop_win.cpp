@@ -59,6 +59,9 @@ void OpenDroppedSfv(HWND window, const DroppedItems& items) {
 bool ListDroppedFile(void* context, const char* name, uint64_t size) {
     auto& work = *static_cast<DropWork*>(context);
     FillBatch& batch = work.batch;
+    if (batch.job->aborted != 0) {
+        return false; // a newer fill or Clear List took over
+    }
     std::memcpy(batch.names[batch.count], name, std::strlen(name) + 1); // at most 255 bytes
     ++batch.count;
     app.totalBytes += size;

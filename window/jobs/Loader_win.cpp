@@ -6,6 +6,7 @@
 #include "window/base/StatusBar_win.h"
 #include "window/list/FileList_win.h"
 #include "core/sfv/SfvFormat.h"
+#include "window/rules/ListedNames.h"
 
 #include <cstring>
 
@@ -23,7 +24,11 @@ struct LoadWork {
     int inserted;
     bool superseded;
     const char* boxText; // set by the load's end when the user is to be told
-    FillBatch batch;     // the entries on their way to the list
+    const char* boxCaption;
+    UINT boxType;
+    zavrik::RefusedCounts refused; // entries never opened: network paths and devices
+    char refusedText[400];
+    FillBatch batch; // the entries on their way to the list
 };
 
 uint64_t SizeOfOpenFile(HANDLE file) {
@@ -73,7 +78,10 @@ void CopyTerminated(char* out, std::size_t capacity, std::string_view text) {
 }
 
 void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
-    if (work.superseded) {
+    // Tested at every entry, each of which may open a file: a newer fill or
+    // Clear List waits for nothing more than the entry in hand.
+    if (work.superseded || work.batch.job->aborted != 0) {
+        work.superseded = true;
         return;
     }
     FillBatch& batch = work.batch;
@@ -81,7 +89,11 @@ void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
     CopyTerminated(name, sizeof batch.names[0], entry.name);
     CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], entry.crcText);
     ++batch.count;
-    app.totalBytes += SizeOfListedFile(name);
+    const zavrik::NameRefusal refusal = zavrik::WhyNameIsRefused(name);
+    work.refused.Count(refusal);
+    if (refusal == zavrik::NameRefusal::None) {
+        app.totalBytes += SizeOfListedFile(name);
+    }
     if (batch.count == kFillBatchSize && !FillAppend(batch)) {
         work.superseded = true;
     }
@@ -161,6 +173,12 @@ void OnLoadEnds(Job& job) {
     case LoadVerdict::Accepted:
         app.entryCount = work.inserted;
         ListNowHolds(zavrik::ListKind::Loaded);
+        if (zavrik::FormatRefusedText(work.refusedText, sizeof work.refusedText, work.refused) >
+            0) {
+            work.boxText = work.refusedText;
+            work.boxCaption = "Entries Not Opened";
+            work.boxType = MB_OK | MB_ICONWARNING;
+        }
         break;
     case LoadVerdict::Refused:
         ListDeleteAll();
@@ -182,7 +200,8 @@ DWORD WINAPI LoadSfvThread(LPVOID parameter) {
     ReportJobDone(*job);
     // The box is the worker's and has no owner: it holds back no later work.
     if (work->boxText != nullptr) {
-        MessageBoxA(nullptr, work->boxText, "Error", MB_OK);
+        MessageBoxA(nullptr, work->boxText, work->boxCaption ? work->boxCaption : "Error",
+                    work->boxCaption ? work->boxType : MB_OK);
     }
     GlobalFree(work);
     WorkerReturns();

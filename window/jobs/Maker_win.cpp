@@ -9,6 +9,7 @@
 #include "window/list/FileList_win.h"
 #include "window/run/RunBatch_win.h"
 #include "window/jobs/SfvDialog_win.h"
+#include "window/rules/ListedNames.h"
 #include "core/sfv/SfvFormat.h"
 
 #include <cstdio>
@@ -147,14 +148,21 @@ bool ReadEntryName(int index) {
 
 // One comment line per entry with the file's size and creation time; the
 // lines stop at the first failed write.
+// A network path or a device that a loaded list named is never opened.
+bool IsRefusedName(const char* name) {
+    return zavrik::WhyNameIsRefused(name) != zavrik::NameRefusal::None;
+}
+
 void WriteSummaryLines(MakeWork& work) {
     for (int index = 0; index < app.entryCount && work.error == 0; ++index) {
         if (!ReadEntryName(index)) {
             return; // the list is shorter than recorded: no line under a stale name
         }
         app.summaryFile =
-            CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+            IsRefusedName(app.itemName)
+                ? INVALID_HANDLE_VALUE
+                : CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
         std::size_t length = 0;
         if (app.summaryFile == INVALID_HANDLE_VALUE) {
             length = FormatUnknownSummaryLine(app.itemName);
@@ -175,7 +183,9 @@ bool MakeEntry(MakeWork& work, int index) {
         return false; // after a failed write, no file is read in vain
     }
     SetInHand(index - TheRunEntries().entries.first);
-    const uint32_t crc = ComputeFileCrc();
+    const bool refused = IsRefusedName(app.itemName); // made as a missing file is
+    app.fileMissing = refused ? 1 : app.fileMissing;
+    const uint32_t crc = refused ? 0 : ComputeFileCrc();
     if (app.runActive == 0) {
         return false;
     }

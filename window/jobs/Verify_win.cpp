@@ -11,6 +11,7 @@
 #include "window/run/RunBatch_win.h"
 #include "core/sfv/SfvFormat.h"
 #include "core/sfv/SfvPath.h"
+#include "window/rules/ListedNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,9 @@ void CheckEntries() {
         std::memcpy(app.itemName, run.entries.names[slot], sizeof app.itemName);
         std::memcpy(app.listedCrc, run.entries.listedCrcs[slot], sizeof app.listedCrc);
         SetInHand(slot);
-        const uint32_t crc = ComputeFileCrc();
+        // A network path or a device named by the list is never opened: lost.
+        app.fileMissing = zavrik::WhyNameIsRefused(app.itemName) != zavrik::NameRefusal::None;
+        const uint32_t crc = app.fileMissing == 1 ? 0 : ComputeFileCrc();
         if (app.runActive == 0) {
             return;
         }
