@@ -119,7 +119,9 @@ void OnCheckBegins(Job&) {
 
 LRESULT OnCheckSummary() {
     app.runActive = 0;
-    const bool summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    // A window that is closing asks nothing of the user.
+    const bool summary =
+        SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED && !WindowClosing();
     if (!summary) {
         HoldPainting(false);
         EndRunEntries();

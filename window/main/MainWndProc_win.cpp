@@ -62,7 +62,7 @@ void RunMenuCommand(HWND hwnd, UINT id) {
     switch (id) {
     case IDM_CHECKSFV: OnCheckCommand(); break;
     case IDM_MAKESFV: OnMakeCommand(hwnd); break;
-    case IDM_EXIT: DestroyWindow(hwnd); break;
+    case IDM_EXIT: OnCloseRequest(hwnd); break;
     case IDM_ABOUT: OnAbout(hwnd); break;
     case IDM_ADDFILES: OnAddFilesCommand(hwnd); break;
     case IDM_OPENSFV: OnOpenSfv(hwnd); break;
@@ -117,6 +117,7 @@ LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: CreateMainStatusBar(hwnd); return 0;
+    case WM_CLOSE: OnCloseRequest(hwnd); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
     case WM_NOTIFY: return OnNotify(hwnd, wParam, lParam);

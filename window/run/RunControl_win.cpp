@@ -34,6 +34,7 @@ volatile LONG liveWorkers = 0;
 volatile LONG runInHand = 0;
 // The list the window holds once its fill has ended; what the controls show.
 ListKind heldList = ListKind::None;
+bool closing = false; // Exit or the close box met a job in progress
 zavrik::ControlStates shownControls = zavrik::InitialControlStates();
 
 bool IsFill(const Job* job) {
@@ -216,6 +217,11 @@ Job* NewJob(JobKind kind, LPTHREAD_START_ROUTINE worker, void* work) {
 
 void AcceptJob(Job* job) {
     job->state = JobState::Waiting;
+    if (closing) { // nothing new starts while the window waits to close
+        Enqueue(job);
+        AbortJob(job);
+        return;
+    }
     if (IsFill(job)) {
         if (jobs.fill != nullptr) {
             AbortJob(jobs.fill); // a newer fill replaces the list: the older one stops
@@ -350,6 +356,9 @@ LRESULT OnJobDone(LPARAM id) {
     StartNextJob();
     ShowAvailability();
     ShowIdleWhenNoJob();
+    if (closing && !JobsInProgress()) {
+        DestroyWindow(app.mainWindow); // the last job's end steps are done
+    }
     return 0;
 }
 
@@ -413,4 +422,25 @@ void OnClearListCommand(HWND window) {
     ListNowHolds(ListKind::None);
     SetDlgItemTextA(window, IDC_SFVPATH, " ");
     ShowIdleWhenNoJob();
+}
+
+void ResetRunControl() {
+    closing = false;
+    ListNowHolds(ListKind::None);
+}
+
+void OnCloseRequest(HWND window) {
+    if (!JobsInProgress()) {
+        DestroyWindow(window);
+        return;
+    }
+    closing = true;
+    while (jobs.firstWaiting != nullptr) {
+        AbortJob(jobs.firstWaiting);
+    }
+    AbortJob(jobs.running); // its worker stops after the block in hand and reports
+}
+
+bool WindowClosing() {
+    return closing;
 }

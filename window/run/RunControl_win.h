@@ -87,6 +87,15 @@ void OnMakeCommand(HWND window);
 // Interface thread: Clear List supersedes the fill in progress.
 void OnClearListCommand(HWND window);
 
+// Interface thread: a new window holds no list and is not closing.
+void ResetRunControl();
+// Interface thread: Exit or the close box. With no job in progress the window
+// is destroyed at once; otherwise every job is aborted, no new one starts, and
+// the window goes once the last has ended, its end steps done.
+void OnCloseRequest(HWND window);
+// Interface thread: whether the window is closing, so an ending run asks nothing of the user.
+bool WindowClosing();
+
 // Interface thread: the handler of UM_JOBDONE, a worker's last message; lParam
 // names the job.
 LRESULT OnJobDone(LPARAM id);
