@@ -38,6 +38,8 @@
 #define UM_READENTRIES (WM_APP + 116)
 // a check run's loop is over: its summary, if wanted.
 #define UM_CHECKSUMMARY (WM_APP + 118)
+// a path on a network share from the path box has been opened, or not (lParam the probe's id).
+#define UM_PATHOPENED (WM_APP + 119)
 
 struct AppState {
     // Texts and buffers; sizes count the terminator.

@@ -125,6 +125,114 @@ void RunLoad(Job& job, LoadWork& work) {
     app.sfvText = nullptr;
 }
 
+// Where a path from the path box leads: a device, a network share (a UNC
+// path, or a drive the system maps to one), or a local file system.
+enum class PathPlace { Local, Network, Device };
+
+PathPlace WhereThePathLeads(const char* path) {
+    // The full path is formed from the text and the current folder alone.
+    char full[MAX_PATH * 2];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    const char* name = length > 0 && length < sizeof full ? full : path;
+    switch (zavrik::WhyNameIsRefused(name)) {
+    case zavrik::NameRefusal::NetworkPath: return PathPlace::Network;
+    case zavrik::NameRefusal::DeviceName:
+    case zavrik::NameRefusal::DeviceNamespace: return PathPlace::Device;
+    case zavrik::NameRefusal::None: break;
+    }
+    const char root[] = {name[0], ':', '\\', '\0'};
+    const bool onDrive = name[0] != '\0' && name[1] == ':';
+    return onDrive && GetDriveTypeA(root) == DRIVE_REMOTE ? PathPlace::Network : PathPlace::Local;
+}
+
+// The updates of the path box, counted, and the newest whose file was loaded.
+LONG pathUpdates = 0;
+LONG acceptedUpdate = 0;
+
+// A path on a network share is opened on a thread of its own, so a host that
+// is slow or gone never stalls the window; its one message names it by id.
+struct PathProbe {
+    LONG id;
+    LONG order;        // of the path box's update
+    LONG replacements; // of the list, when the probe began
+    std::atomic<int32_t> done;
+    HANDLE file;
+    char path[sizeof app.sfvPath];
+    PathProbe* next;
+};
+
+PathProbe* probes = nullptr; // the probes not yet reported; interface thread only
+LONG lastProbeId = 0;
+
+// The probe a message names, once it has reported, taken off the list.
+PathProbe* TakeProbe(LPARAM id) {
+    for (PathProbe** link = &probes; *link != nullptr; link = &(*link)->next) {
+        PathProbe* probe = *link;
+        if (probe->id == id && probe->done != 0) {
+            *link = probe->next;
+            return probe;
+        }
+    }
+    return nullptr;
+}
+
+DWORD WINAPI ProbeThread(LPVOID parameter) {
+    auto* probe = static_cast<PathProbe*>(parameter);
+    probe->file = CreateFileA(probe->path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    probe->done = 1;
+    // Sent: once it returns, the interface thread is done with the record.
+    SendMessageA(app.mainWindow, UM_PATHOPENED, 0, probe->id);
+    if (probe->file != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe->file); // not loaded
+    }
+    GlobalFree(probe);
+    WorkerReturns();
+    return 0;
+}
+
+void ProbeOverTheNetwork(const char* path, LONG order) {
+    auto* probe =
+        static_cast<PathProbe*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(PathProbe)));
+    if (probe == nullptr) {
+        return;
+    }
+    probe->id = ++lastProbeId;
+    probe->order = order;
+    probe->replacements = ListReplacements();
+    probe->file = INVALID_HANDLE_VALUE;
+    std::memcpy(probe->path, path, sizeof probe->path);
+    probe->next = probes;
+    probes = probe;
+    WorkerStarts();
+    HANDLE thread = CreateThread(nullptr, 0, ProbeThread, probe, 0, &app.threadId);
+    if (thread == nullptr) {
+        probes = probe->next;
+        GlobalFree(probe);
+        WorkerReturns();
+        return;
+    }
+    CloseHandle(thread);
+}
+
+// The path opened: it becomes sfvPath and its load job is accepted.
+void AcceptOpenedList(const char* path, HANDLE file) {
+    auto* work = static_cast<LoadWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadWork)));
+    Job* job = work != nullptr ? NewJob(JobKind::Load, LoadSfvThread, work) : nullptr;
+    if (job == nullptr) {
+        CloseHandle(file);
+        if (work != nullptr) {
+            GlobalFree(work);
+        }
+        return;
+    }
+    work->file = file;
+    app.sfvFile = file;
+    // The list on screen comes from this file from now on: a check resolves its names here.
+    std::memcpy(app.sfvPath, path, sizeof app.sfvPath);
+    AcceptJob(job);
+}
+
 } // namespace
 
 void StartSfvLoad(HWND window) {
@@ -138,25 +246,35 @@ void StartSfvLoad(HWND window) {
     }
     char path[sizeof app.sfvPath];
     GetDlgItemTextA(window, IDC_SFVPATH, path, kMaxPathBoxText + 1);
+    const LONG order = ++pathUpdates;
+    switch (WhereThePathLeads(path)) {
+    case PathPlace::Device: return; // a device's read could block beyond any abort
+    case PathPlace::Network: ProbeOverTheNetwork(path, order); return;
+    case PathPlace::Local: break;
+    }
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
-    auto* work = static_cast<LoadWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadWork)));
-    Job* job = work != nullptr ? NewJob(JobKind::Load, LoadSfvThread, work) : nullptr;
-    if (job == nullptr) {
-        CloseHandle(file);
-        if (work != nullptr) {
-            GlobalFree(work);
-        }
-        return;
+    acceptedUpdate = order;
+    AcceptOpenedList(path, file);
+}
+
+LRESULT OnPathOpened(LPARAM id) {
+    PathProbe* probe = TakeProbe(id);
+    if (probe == nullptr) {
+        return 0; // no probe of ours
     }
-    work->file = file;
-    app.sfvFile = file;
-    // The list on screen comes from this file from now on: a check resolves its names here.
-    std::memcpy(app.sfvPath, path, sizeof path);
-    AcceptJob(job);
+    // A newer update of the box, Add Files, a drop or Clear List since the
+    // probe began has replaced what it would load.
+    if (probe->file != INVALID_HANDLE_VALUE && probe->order > acceptedUpdate &&
+        probe->replacements == ListReplacements() && !RunInProgress()) {
+        acceptedUpdate = probe->order;
+        AcceptOpenedList(probe->path, probe->file);
+        probe->file = INVALID_HANDLE_VALUE; // the load's now
+    }
+    return 0;
 }
 
 void OnLoadBegins(Job&) {

@@ -138,6 +138,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_RUNRESULTS: return NamesRunningRun(lParam) ? OnRunResults() : 0;
     case UM_CHECKSUMMARY: return NamesRunningJob(lParam, JobKind::Check) ? OnCheckSummary() : 0;
     case UM_JOBDONE: return OnJobDone(lParam);
+    case UM_PATHOPENED: return OnPathOpened(lParam);
     case UM_MAKESTARTS: return NamesRunningJob(lParam, JobKind::Make) ? OnMakeStarts() : 0;
     case UM_STARTCLOCK: return NamesRunningJob(lParam, JobKind::Make) ? OnStartClock() : 0;
     case UM_READENTRIES:

@@ -35,6 +35,7 @@ volatile LONG runInHand = 0;
 // The list the window holds once its fill has ended; what the controls show.
 ListKind heldList = ListKind::None;
 bool closing = false; // Exit or the close box met a job in progress
+LONG listReplacements = 0;
 zavrik::ControlStates shownControls = zavrik::InitialControlStates();
 
 bool IsFill(const Job* job) {
@@ -227,6 +228,7 @@ void AcceptJob(Job* job) {
             AbortJob(jobs.fill); // a newer fill replaces the list: the older one stops
         }
         jobs.fill = job;
+        listReplacements += job->kind == JobKind::AddFiles ? 1 : 0;
     } else {
         jobs.run = job;
     }
@@ -272,6 +274,14 @@ bool JobsInProgress() {
 
 LONG LiveWorkers() {
     return InterlockedCompareExchange(&liveWorkers, 0, 0);
+}
+
+void WorkerStarts() {
+    InterlockedIncrement(&liveWorkers);
+}
+
+LONG ListReplacements() {
+    return listReplacements;
 }
 
 void WorkerReturns() {
@@ -418,6 +428,7 @@ void OnClearListCommand(HWND window) {
         return; // unavailable while a run is in progress: the run owns the list
     }
     AbortJob(jobs.fill);
+    ++listReplacements;
     ListDeleteAll();
     ListNowHolds(ListKind::None);
     SetDlgItemTextA(window, IDC_SFVPATH, " ");

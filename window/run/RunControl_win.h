@@ -54,8 +54,13 @@ bool RunInProgress();
 bool JobsInProgress();
 // Any thread: the number of workers whose thread has not yet returned.
 LONG LiveWorkers();
+// Interface thread, before a thread that is no job's starts: it counts as a worker.
+void WorkerStarts();
 // Worker: the last statement of every worker.
 void WorkerReturns();
+// Interface thread: how often Add Files, a drop or Clear List has replaced the
+// list, for work begun before that must not bring an older list back.
+LONG ListReplacements();
 
 // Worker: the job's last message; the job is gone once it returns.
 void ReportJobDone(Job& job);
