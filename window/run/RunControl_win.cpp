@@ -446,6 +446,7 @@ void OnCloseRequest(HWND window) {
         return;
     }
     closing = true;
+    EnableWindow(window, FALSE); // no command starts in the moment before the window goes
     while (jobs.firstWaiting != nullptr) {
         AbortJob(jobs.firstWaiting);
     }

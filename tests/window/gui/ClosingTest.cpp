@@ -34,6 +34,7 @@ TEST_F(Closing, ExitOrTheCloseBoxDuringARunAbortsItAndTheWindowGoesOnceItHasEnde
         SendMessageA(app.mainWindow, c.message, c.wParam, 0);
         EXPECT_EQ(0, app.runActive) << "the run was not aborted";
         EXPECT_TRUE(IsWindow(app.mainWindow)) << "the window went while its run was reading";
+        EXPECT_FALSE(IsWindowEnabled(app.mainWindow)) << "a closing window takes input";
         MSG quit;
         EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 
