@@ -14,25 +14,32 @@
 #include "core/crc/CrcKernels.h"
 #include "window/res/resource.h"
 
-// Private message: wParam the control's window, lParam the enable flag.
-#define UM_ENABLECONTROL (WM_USER + 105)
-// Private messages from a job's worker to the interface thread, each handled
-// there by one OnXxx routine (see the window procedure):
-// a fill appends a batch of entries if its job goes on (posted, lParam a FillSlot);
-#define UM_FILLENTRY (WM_USER + 106)
-// a check run of selected entries reads the entry its loop reaches;
-#define UM_CHECKBEGIN (WM_USER + 110)
+// Private messages live in the WM_APP range, which no system or common
+// control message uses; any program can still send them, so each handler
+// acts only on what the owner holds (see the window procedure).
+// wParam the control's window, lParam the enable flag; acted on for the
+// window's own controls only.
+#define UM_ENABLECONTROL (WM_APP + 105)
+// From a job's worker to the interface thread, each handled there by one
+// OnXxx routine. lParam names the job by its id, except for a fill's batch:
+// a fill appends a batch of entries if its job goes on (posted; wParam the
+// job's id, lParam one of its two FillSlots);
+#define UM_FILLENTRY (WM_APP + 106)
+// a check run of selected entries reads the entry its loop reaches (wParam the index);
+#define UM_CHECKBEGIN (WM_APP + 110)
 // a run's results waiting go to the list now (RunBatch_win.h);
-#define UM_RUNRESULTS (WM_USER + 111)
-// a worker's last message: its job has ended (lParam the Job);
-#define UM_JOBDONE (WM_USER + 112)
+#define UM_RUNRESULTS (WM_APP + 111)
+// a worker's last message: its job has ended;
+#define UM_JOBDONE (WM_APP + 112)
 // a make run's output is open; its clock starts;
-#define UM_MAKESTARTS (WM_USER + 113)
-#define UM_STARTCLOCK (WM_USER + 114)
+#define UM_MAKESTARTS (WM_APP + 113)
+#define UM_STARTCLOCK (WM_APP + 114)
 // a run reads a batch of entries from the list from index wParam on;
-#define UM_READENTRIES (WM_USER + 116)
+#define UM_READENTRIES (WM_APP + 116)
 // a check run's loop is over: its summary, if wanted.
-#define UM_CHECKSUMMARY (WM_USER + 118)
+#define UM_CHECKSUMMARY (WM_APP + 118)
+// a path on a network share from the path box has been opened, or not (lParam the probe's id).
+#define UM_PATHOPENED (WM_APP + 119)
 
 struct AppState {
     // Texts and buffers; sizes count the terminator.

@@ -3,6 +3,7 @@
 #include "window/base/AppState_win.h"
 #include "core/crc/Crc32.h"
 #include "core/crc/CrcKernels.h"
+#include "window/rules/ListedNames.h"
 
 #include <atomic>
 
@@ -417,6 +418,14 @@ FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn,
     CloseHandle(read.file);
     GlobalFree(read.buffer);
     return {zavrik::CrcFinish(reg), OutcomeOf(read), read.failedAt, read.error};
+}
+
+FileChecksum ChecksumListedFile(const char* name, const std::atomic<int32_t>& goOn,
+                                CrcProgress& progress) {
+    if (zavrik::WhyNameIsRefused(name) != zavrik::NameRefusal::None) {
+        return {0, ReadOutcome::Missing, 0, ERROR_ACCESS_DENIED};
+    }
+    return ChecksumFile(name, goOn, progress);
 }
 
 CrcProgress RunProgress() {

@@ -56,6 +56,11 @@ struct CrcProgress {
 FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn,
                           CrcProgress& progress);
 
+// The same for a name read from a list or picked by the user: a network path,
+// a device or the device namespace is never opened and counts as missing.
+FileChecksum ChecksumListedFile(const char* name, const std::atomic<int32_t>& goOn,
+                                CrcProgress& progress);
+
 // The run's progress figures as the program's state holds them, and back.
 CrcProgress RunProgress();
 void KeepRunProgress(const CrcProgress& progress);

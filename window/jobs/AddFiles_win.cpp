@@ -76,6 +76,9 @@ LeftOutReason FormName(const wchar_t* wide, std::size_t length, std::size_t fold
 bool ListPickedFile(void* context, const char* name) {
     auto& selection = *static_cast<Selection*>(context);
     FillBatch& batch = selection.batch;
+    if (batch.job->aborted != 0) {
+        return false; // tested before every open: a newer fill waits for no more
+    }
     std::memcpy(batch.names[batch.count], name, std::strlen(name) + 1); // at most 255 bytes
     ++batch.count;
     app.totalBytes += SizeOfNamedFile(name);
@@ -239,7 +242,7 @@ void OnAddFilesEnds(Job& job) {
     auto& added = *static_cast<AddedFiles*>(job.work);
     app.entryCount = added.count;
     added.ended = true;
-    ShowAvailability(zavrik::UiEvent::FilesAdded);
+    ListNowHolds(zavrik::ListKind::Added);
     HoldPainting(false);
 }
 
@@ -250,7 +253,7 @@ DWORD WINAPI AddFilesThread(LPVOID parameter) {
         selection->added.count = ListSelectedNames(*job, *selection);
     }
     FillFinish(selection->batch);
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     // The box is the worker's, owned by the main window so that it comes up in
     // front of it. It speaks only of a list that was shown whole.
     if (selection->added.ended && FormatPickedLeftOut(selection->boxText, sizeof selection->boxText,

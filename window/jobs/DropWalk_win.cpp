@@ -95,8 +95,14 @@ struct FolderEntry {
     std::size_t nameOffset; // into names
     bool writable;
     bool folder;
+    bool link; // a folder that is a reparse point: a link or junction
     uint64_t size;
 };
+
+bool IsFolderLink(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 // A block that grows; every block comes from and goes back to the process heap.
 template <class T> struct Growing {
@@ -135,8 +141,11 @@ struct FolderListing {
             length = 0;
             name[0] = '\0';
         }
-        const FolderEntry entry{wideNames.used, names.used, writable,
+        const FolderEntry entry{wideNames.used,
+                                names.used,
+                                writable,
                                 (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                IsFolderLink(found.dwFileAttributes),
                                 (static_cast<uint64_t>(found.nFileSizeHigh) << 32) |
                                     found.nFileSizeLow};
         return wideNames.Append(found.cFileName, wideLength + 1) &&
@@ -190,6 +199,10 @@ struct Walk {
                   });
         for (std::size_t i = 0; i < listing.entries.used; ++i) {
             const FolderEntry& entry = begin[i];
+            if (entry.link) {
+                leftOut.Count(LeftOutReason::Link); // never entered
+                continue;
+            }
             WalkPath child;
             if (!JoinChild(child, path, listing.WideOf(entry), listing.NameOf(entry),
                            entry.writable)) {
@@ -323,6 +336,11 @@ bool WalkDroppedItems(const DroppedItems& items, DroppedFileSink sink, void* con
         WIN32_FILE_ATTRIBUTE_DATA data{};
         const bool known = GetFileAttributesExW(item.wide, GetFileExInfoStandard, &data);
         const bool isFolder = known && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (known && IsFolderLink(data.dwFileAttributes)) {
+            leftOut.Count(LeftOutReason::Link); // a dropped link is not entered either
+            path = next;
+            continue;
+        }
         // A file that is gone by now is listed all the same, as Add Files lists it.
         const uint64_t size =
             known ? (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;

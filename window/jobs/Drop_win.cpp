@@ -59,6 +59,9 @@ void OpenDroppedSfv(HWND window, const DroppedItems& items) {
 bool ListDroppedFile(void* context, const char* name, uint64_t size) {
     auto& work = *static_cast<DropWork*>(context);
     FillBatch& batch = work.batch;
+    if (batch.job->aborted != 0) {
+        return false; // a newer fill or Clear List took over
+    }
     std::memcpy(batch.names[batch.count], name, std::strlen(name) + 1); // at most 255 bytes
     ++batch.count;
     app.totalBytes += size;
@@ -127,7 +130,7 @@ DWORD WINAPI DropFilesThread(LPVOID parameter) {
         ListDroppedItems(*job, *work);
     }
     FillFinish(work->batch);
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     // The box is the worker's, owned by the main window so that it comes up in
     // front of it. It speaks only of a list that was shown whole.
     if (work->added.ended &&

@@ -6,6 +6,7 @@
 #include "window/base/StatusBar_win.h"
 #include "window/list/FileList_win.h"
 #include "core/sfv/SfvFormat.h"
+#include "window/rules/ListedNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,11 @@ struct LoadWork {
     int inserted;
     bool superseded;
     const char* boxText; // set by the load's end when the user is to be told
-    DWORD readError;     // Unreadable: the system's reason
+    const char* boxCaption;
+    UINT boxType;
+    zavrik::RefusedCounts refused; // entries never opened: network paths and devices
+    char refusedText[400];
+    DWORD readError; // Unreadable: the system's reason
     char reasonText[300];
     FillBatch batch; // the entries on their way to the list
 };
@@ -59,8 +64,8 @@ bool ReadWholeFile(HANDLE file, DWORD& readError) {
         return false;
     }
     if (!ReadFile(file, app.sfvText, size, &app.transferCount, nullptr)) {
-        app.transferCount = 0;
         readError = GetLastError() != NO_ERROR ? GetLastError() : ERROR_READ_FAULT;
+        app.transferCount = 0;
     }
     return true;
 }
@@ -77,7 +82,10 @@ void CopyTerminated(char* out, std::size_t capacity, std::string_view text) {
 }
 
 void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
-    if (work.superseded) {
+    // Tested at every entry, each of which may open a file: a newer fill or
+    // Clear List waits for nothing more than the entry in hand.
+    if (work.superseded || work.batch.job->aborted != 0) {
+        work.superseded = true;
         return;
     }
     FillBatch& batch = work.batch;
@@ -85,7 +93,11 @@ void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
     CopyTerminated(name, sizeof batch.names[0], entry.name);
     CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], entry.crcText);
     ++batch.count;
-    app.totalBytes += SizeOfListedFile(name);
+    const zavrik::NameRefusal refusal = zavrik::WhyNameIsRefused(name);
+    work.refused.Count(refusal);
+    if (refusal == zavrik::NameRefusal::None) {
+        app.totalBytes += SizeOfListedFile(name);
+    }
     if (batch.count == kFillBatchSize && !FillAppend(batch)) {
         work.superseded = true;
     }
@@ -142,24 +154,98 @@ void KeepFullPath(const char* path) {
     std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", n > 0 && n < sizeof full ? full : path);
 }
 
-} // namespace
+// Where a path from the path box leads: a device, a network share (a UNC
+// path, or a drive the system maps to one), or a local file system.
+enum class PathPlace { Local, Network, Device };
 
-void StartSfvLoad(HWND window) {
-    if (RunInProgress()) {
-        return; // the path box is off while a run is in progress
+PathPlace WhereThePathLeads(const char* path) {
+    // The full path is formed from the text and the current folder alone.
+    char full[MAX_PATH * 2];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    const char* name = length > 0 && length < sizeof full ? full : path;
+    switch (zavrik::WhyNameIsRefused(name)) {
+    case zavrik::NameRefusal::NetworkPath: return PathPlace::Network;
+    case zavrik::NameRefusal::DeviceName:
+    case zavrik::NameRefusal::DeviceNamespace: return PathPlace::Device;
+    case zavrik::NameRefusal::None: break;
     }
-    // Only the first 254 characters would be read, and they could name
-    // another file: a longer text opens nothing.
-    if (GetWindowTextLengthA(GetDlgItem(window, IDC_SFVPATH)) > kMaxPathBoxText) {
-        return;
-    }
+    const char root[] = {name[0], ':', '\\', '\0'};
+    const bool onDrive = name[0] != '\0' && name[1] == ':';
+    return onDrive && GetDriveTypeA(root) == DRIVE_REMOTE ? PathPlace::Network : PathPlace::Local;
+}
+
+// The updates of the path box, counted, and the newest whose file was loaded.
+LONG pathUpdates = 0;
+LONG acceptedUpdate = 0;
+
+// A path on a network share is opened on a thread of its own, so a host that
+// is slow or gone never stalls the window; its one message names it by id.
+struct PathProbe {
+    LONG id;
+    LONG order;        // of the path box's update
+    LONG replacements; // of the list, when the probe began
+    std::atomic<int32_t> done;
+    HANDLE file;
     char path[sizeof app.sfvPath];
-    GetDlgItemTextA(window, IDC_SFVPATH, path, kMaxPathBoxText + 1);
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    PathProbe* next;
+};
+
+PathProbe* probes = nullptr; // the probes not yet reported; interface thread only
+LONG lastProbeId = 0;
+
+// The probe a message names, once it has reported, taken off the list.
+PathProbe* TakeProbe(LPARAM id) {
+    for (PathProbe** link = &probes; *link != nullptr; link = &(*link)->next) {
+        PathProbe* probe = *link;
+        if (probe->id == id && probe->done != 0) {
+            *link = probe->next;
+            return probe;
+        }
+    }
+    return nullptr;
+}
+
+DWORD WINAPI ProbeThread(LPVOID parameter) {
+    auto* probe = static_cast<PathProbe*>(parameter);
+    probe->file = CreateFileA(probe->path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    probe->done = 1;
+    // Sent: once it returns, the interface thread is done with the record.
+    SendMessageA(app.mainWindow, UM_PATHOPENED, 0, probe->id);
+    if (probe->file != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe->file); // not loaded
+    }
+    GlobalFree(probe);
+    WorkerReturns();
+    return 0;
+}
+
+void ProbeOverTheNetwork(const char* path, LONG order) {
+    auto* probe =
+        static_cast<PathProbe*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(PathProbe)));
+    if (probe == nullptr) {
         return;
     }
+    probe->id = ++lastProbeId;
+    probe->order = order;
+    probe->replacements = ListReplacements();
+    probe->file = INVALID_HANDLE_VALUE;
+    std::memcpy(probe->path, path, sizeof probe->path);
+    probe->next = probes;
+    probes = probe;
+    WorkerStarts();
+    HANDLE thread = CreateThread(nullptr, 0, ProbeThread, probe, 0, &app.threadId);
+    if (thread == nullptr) {
+        probes = probe->next;
+        GlobalFree(probe);
+        WorkerReturns();
+        return;
+    }
+    CloseHandle(thread);
+}
+
+// The path opened: it becomes sfvPath and its load job is accepted.
+void AcceptOpenedList(const char* path, HANDLE file) {
     auto* work = static_cast<LoadWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadWork)));
     Job* job = work != nullptr ? NewJob(JobKind::Load, LoadSfvThread, work) : nullptr;
     if (job == nullptr) {
@@ -176,6 +262,50 @@ void StartSfvLoad(HWND window) {
     AcceptJob(job);
 }
 
+} // namespace
+
+void StartSfvLoad(HWND window) {
+    if (RunInProgress()) {
+        return; // the path box is off while a run is in progress
+    }
+    // Only the first 254 characters would be read, and they could name
+    // another file: a longer text opens nothing.
+    if (GetWindowTextLengthA(GetDlgItem(window, IDC_SFVPATH)) > kMaxPathBoxText) {
+        return;
+    }
+    char path[sizeof app.sfvPath];
+    GetDlgItemTextA(window, IDC_SFVPATH, path, kMaxPathBoxText + 1);
+    const LONG order = ++pathUpdates;
+    switch (WhereThePathLeads(path)) {
+    case PathPlace::Device: return; // a device's read could block beyond any abort
+    case PathPlace::Network: ProbeOverTheNetwork(path, order); return;
+    case PathPlace::Local: break;
+    }
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    acceptedUpdate = order;
+    AcceptOpenedList(path, file);
+}
+
+LRESULT OnPathOpened(LPARAM id) {
+    PathProbe* probe = TakeProbe(id);
+    if (probe == nullptr) {
+        return 0; // no probe of ours
+    }
+    // A newer update of the box, Add Files, a drop or Clear List since the
+    // probe began has replaced what it would load.
+    if (probe->file != INVALID_HANDLE_VALUE && probe->order > acceptedUpdate &&
+        probe->replacements == ListReplacements() && !RunInProgress()) {
+        acceptedUpdate = probe->order;
+        AcceptOpenedList(probe->path, probe->file);
+        probe->file = INVALID_HANDLE_VALUE; // the load's now
+    }
+    return 0;
+}
+
 void OnLoadBegins(Job&) {
     HoldPainting(true);
     ListDeleteAll();
@@ -189,7 +319,13 @@ void OnLoadEnds(Job& job) {
     switch (work.verdict) {
     case LoadVerdict::Accepted:
         app.entryCount = work.inserted;
-        ShowAvailability(zavrik::UiEvent::SfvListed);
+        ListNowHolds(zavrik::ListKind::Loaded);
+        if (zavrik::FormatRefusedText(work.refusedText, sizeof work.refusedText, work.refused) >
+            0) {
+            work.boxText = work.refusedText;
+            work.boxCaption = "Entries Not Opened";
+            work.boxType = MB_OK | MB_ICONWARNING;
+        }
         break;
     case LoadVerdict::Refused:
         ListDeleteAll();
@@ -209,11 +345,12 @@ DWORD WINAPI LoadSfvThread(LPVOID parameter) {
     }
     CloseHandle(work->file);
     FillFinish(work->batch);
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     // The box is the worker's, owned by the main window so that it comes up
     // in front of it.
     if (work->boxText != nullptr) {
-        MessageBoxA(app.mainWindow, work->boxText, "Error", MB_OK);
+        MessageBoxA(app.mainWindow, work->boxText, work->boxCaption ? work->boxCaption : "Error",
+                    work->boxCaption ? work->boxType : MB_OK);
     }
     GlobalFree(work);
     WorkerReturns();

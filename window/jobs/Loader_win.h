@@ -10,8 +10,15 @@ struct Job;
 inline constexpr int kMaxPathBoxText = 254;
 
 // Interface thread: when the path box's text opens a file, that path becomes
-// sfvPath and a load job is accepted; a text that opens nothing changes nothing.
+// sfvPath and a load job is accepted; a text that opens nothing changes
+// nothing, and one that names a device is never opened. A path on a network
+// share is opened on a thread of its own, so the window never waits for a host.
 void StartSfvLoad(HWND window);
+
+// Interface thread: the UM_PATHOPENED handler: a path on a network share,
+// opened on a thread of its own, is loaded unless something newer replaced
+// the list meanwhile.
+LRESULT OnPathOpened(LPARAM id);
 
 // Interface thread: the load's window work at its turn, and its results.
 void OnLoadBegins(Job& job);

@@ -9,6 +9,7 @@
 #include "window/list/FileList_win.h"
 #include "window/run/RunBatch_win.h"
 #include "window/jobs/SfvDialog_win.h"
+#include "window/rules/ListedNames.h"
 #include "core/sfv/SfvFormat.h"
 
 #include <cstdio>
@@ -322,6 +323,11 @@ bool ReadEntryName(int index) {
 
 // One comment line per entry with the file's size and creation time; the
 // lines stop at the first failed write.
+// A network path or a device that a loaded list named is never opened.
+bool IsRefusedName(const char* name) {
+    return zavrik::WhyNameIsRefused(name) != zavrik::NameRefusal::None;
+}
+
 void WriteSummaryLines(MakeWork& work) {
     for (int index = 0; index < app.entryCount && work.error == 0; ++index) {
         if (!ReadEntryName(index)) {
@@ -331,8 +337,10 @@ void WriteSummaryLines(MakeWork& work) {
             continue; // the file being written is no entry of itself
         }
         app.summaryFile =
-            CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+            IsRefusedName(app.itemName)
+                ? INVALID_HANDLE_VALUE
+                : CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
         std::size_t length = 0;
         if (app.summaryFile == INVALID_HANDLE_VALUE) {
             length = FormatUnknownSummaryLine(app.itemName);
@@ -360,7 +368,8 @@ bool MakeEntry(MakeWork& work, int index) {
     }
     SetInHand(index - TheRunEntries().entries.first);
     CrcProgress progress = RunProgress();
-    const FileChecksum sum = ChecksumFile(app.itemName, app.runActive, progress);
+    // A network path or a device named by the list is made as a missing file is.
+    const FileChecksum sum = ChecksumListedFile(app.itemName, app.runActive, progress);
     KeepRunProgress(progress);
     if (app.runActive == 0 || sum.outcome == ReadOutcome::Aborted) {
         return false;
@@ -397,13 +406,13 @@ void RunMake(MakeWork& work) {
         work.createFailed = true;
         return; // the short end: nothing is built, timed or written
     }
-    SendMessageA(app.mainWindow, UM_MAKESTARTS, 0, 0);
+    SendFromRun(UM_MAKESTARTS, 0);
     BuildCrcTable();
     WriteHeader(work);
     if (work.summary) {
         WriteSummaryLines(work);
     }
-    SendMessageA(app.mainWindow, UM_STARTCLOCK, 0, 0);
+    SendFromRun(UM_STARTCLOCK, 0);
     app.overallBytesDone = 0;
     app.fileMissing = 0;
     for (int index = 0; index < app.entryCount; ++index) {
@@ -454,7 +463,7 @@ void OnMakeEnds(Job&) {
     app.runActive = 0; // first: a Check pressed from here on starts a run; the clock stops
     HoldPainting(false);
     EndRunEntries();
-    ShowAvailability(zavrik::UiEvent::RunEnds);
+    ShowAvailability();
     SetStatusText(kStatusActivityPart, "Idle");
 }
 
@@ -490,7 +499,7 @@ DWORD WINAPI MakeSfvThread(LPVOID parameter) {
             FormatWarning(*work);
         }
     }
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     // The box is the worker's, owned by the main window so that it comes up
     // in front of it; the controls are idle by now.
     if (work->boxText[0] != '\0') {

@@ -45,7 +45,7 @@ int SlotToCheck(int index) {
         return EntrySlot(index);
     }
     TheRunEntries().inHand = nullptr; // slot 0 changes under the name
-    switch (SendMessageA(app.mainWindow, UM_CHECKBEGIN, index, 0)) {
+    switch (SendFromRun(UM_CHECKBEGIN, index)) {
     case kEntryToCheck: return 0;
     case kEntrySkipped: return -2;
     default: return -1;
@@ -70,7 +70,8 @@ void CheckEntries() {
         std::memcpy(app.listedCrc, run.entries.listedCrcs[slot], sizeof app.listedCrc);
         SetInHand(slot);
         CrcProgress progress = RunProgress();
-        const FileChecksum sum = ChecksumFile(app.itemName, app.runActive, progress);
+        // A network path or a device named by the list is never opened: lost.
+        const FileChecksum sum = ChecksumListedFile(app.itemName, app.runActive, progress);
         KeepRunProgress(progress);
         if (app.runActive == 0 || sum.outcome == ReadOutcome::Aborted) {
             return;
@@ -120,7 +121,9 @@ void OnCheckBegins(Job&) {
 
 LRESULT OnCheckSummary() {
     app.runActive = 0;
-    const bool summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    // A window that is closing asks nothing of the user.
+    const bool summary =
+        SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED && !WindowClosing();
     if (!summary) {
         HoldPainting(false);
         EndRunEntries();
@@ -141,7 +144,7 @@ void OnCheckEnds(Job&) {
     app.runActive = 0;
     HoldPainting(false);
     EndRunEntries();
-    ShowAvailability(zavrik::UiEvent::RunEnds);
+    ShowAvailability();
 }
 
 LRESULT OnCheckEntryBegin(int index) {
@@ -177,9 +180,9 @@ DWORD WINAPI CheckThread(LPVOID parameter) {
         CheckEntries();
         SendResults(); // before the summary, which shows over the finished list
         FreeCrcTable();
-        SendMessageA(app.mainWindow, UM_CHECKSUMMARY, 0, 0);
+        SendFromRun(UM_CHECKSUMMARY, 0);
     }
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, reinterpret_cast<LPARAM>(job));
+    ReportJobDone(*job);
     WorkerReturns();
     return 0;
 }

@@ -168,7 +168,9 @@ bool FillAppend(FillBatch& batch) {
     ResetEvent(slot->appended);
     // Posted, so the worker goes on at once; the batches arrive in the order
     // posted, and FillFinish holds the job's last message back until all have.
-    if (!PostMessageA(app.mainWindow, UM_FILLENTRY, 0, reinterpret_cast<LPARAM>(slot))) {
+    batch.job->fillSlots = batch.slots; // the slots its messages may name
+    if (!PostMessageA(app.mainWindow, UM_FILLENTRY, static_cast<WPARAM>(batch.job->id),
+                      reinterpret_cast<LPARAM>(slot))) {
         SetEvent(slot->appended);
     }
     batch.first += batch.count;

@@ -42,7 +42,7 @@ void InitControls() {
     app.checkButton = GetDlgItem(app.mainWindow, IDC_CHECK);
     app.makeButton = GetDlgItem(app.mainWindow, IDC_MAKE);
     app.browseButton = GetDlgItem(app.mainWindow, IDC_BROWSE);
-    ShowAvailability(zavrik::UiEvent::StartUp);
+    ResetRunControl();
     app.progressBar = GetDlgItem(app.mainWindow, IDC_PROGRESS);
     app.summaryCheck = GetDlgItem(app.mainWindow, IDC_SUMMARY);
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);

@@ -1,43 +1,42 @@
-// The availability rows: for each event, what happens to each control.
+// The availability rows: for each state of the window, which controls are on.
 #include "window/rules/Availability.h"
 
 namespace zavrik {
 
 namespace {
 
-using enum Effect;
+constexpr bool On = true;
+constexpr bool Off = false;
 
 // Columns in Control order: Check button, Make button, File: button, path box,
 // Check SFV File, Make SFV File, Open SFV File, Add Files, Clear List.
 constexpr AvailabilityRow kRows[] = {
-    {UiEvent::StartUp, {Off, Off, On, On, Off, Off, On, On, On}, Caption::Check},
-    {UiEvent::SfvListed, {On, On, Same, Same, On, On, Same, Same, Same}, Caption::Same},
-    {UiEvent::SfvRefused, {Same, Same, Same, Same, Same, Same, Same, Same, Same}, Caption::Same},
-    {UiEvent::FilesAdded, {Same, On, Same, Same, Same, On, Same, Same, Same}, Caption::Same},
-    {UiEvent::ListCleared, {Off, Off, Same, Same, Off, Off, Same, Same, Same}, Caption::Same},
-    // A run switches the caption only; whether Check can be pressed stays as it was.
-    {UiEvent::RunStarts, {Same, Off, Off, Off, Off, Off, Off, Off, Off}, Caption::Abort},
-    {UiEvent::RunEnds, {Same, On, On, On, On, On, On, On, On}, Caption::Check},
+    {WindowState::NoList, {Off, Off, On, On, Off, Off, On, On, On}, Caption::Check},
+    {WindowState::LoadedList, {On, On, On, On, On, On, On, On, On}, Caption::Check},
+    // Names without checksums can be made into a list, never checked.
+    {WindowState::AddedList, {Off, On, On, On, Off, On, On, On, On}, Caption::Check},
+    // The run owns the list; its Abort can always be pressed.
+    {WindowState::Running, {On, Off, Off, Off, Off, Off, Off, Off, Off}, Caption::Abort},
 };
-static_assert(std::size(kRows) == kUiEventCount);
+static_assert(std::size(kRows) == kWindowStateCount);
 
-bool Applied(Effect effect, bool enabled) {
-    switch (effect) {
-    case Effect::On: return true;
-    case Effect::Off: return false;
-    case Effect::Same: break;
+WindowState StateOfList(ListKind list) {
+    switch (list) {
+    case ListKind::Loaded: return WindowState::LoadedList;
+    case ListKind::Added: return WindowState::AddedList;
+    case ListKind::None: break;
     }
-    return enabled;
+    return WindowState::NoList;
 }
 
 } // namespace
 
-std::span<const AvailabilityRow> AvailabilityTable() {
-    return kRows;
+WindowState StateOf(WindowHolds holds) {
+    return holds.running ? WindowState::Running : StateOfList(holds.list);
 }
 
-const AvailabilityRow& AvailabilityFor(UiEvent event) {
-    return kRows[static_cast<std::size_t>(event)];
+std::span<const AvailabilityRow> AvailabilityTable() {
+    return kRows;
 }
 
 ControlStates InitialControlStates() {
@@ -47,14 +46,11 @@ ControlStates InitialControlStates() {
     return states;
 }
 
-ControlStates Apply(ControlStates states, UiEvent event) {
-    const AvailabilityRow& row = AvailabilityFor(event);
-    for (std::size_t control = 0; control < kControlCount; ++control) {
-        states.enabled[control] = Applied(row.effects[control], states.enabled[control]);
-    }
-    if (row.checkCaption != Caption::Same) {
-        states.checkCaption = row.checkCaption;
-    }
+ControlStates AvailabilityOf(WindowHolds holds) {
+    const AvailabilityRow& row = kRows[static_cast<std::size_t>(StateOf(holds))];
+    ControlStates states;
+    states.enabled = row.on;
+    states.checkCaption = row.checkCaption;
     return states;
 }
 

@@ -1,6 +1,9 @@
-// Which buttons and menu commands are available when, kept as data: one row
-// per event, one effect per control. The window code applies the same events
-// and its tests compare the real controls with these rows.
+// Which buttons and menu commands are available, kept as data: one row per
+// state of the window, one effect per control. The state is what the window
+// holds now (its list and the kind of entries in it, a run in progress), never
+// the events that led there, so no sequence of events can leave a control on
+// that the state has off. The window applies these rows and its tests compare
+// the real controls with them.
 #pragma once
 
 #include <array>
@@ -23,29 +26,37 @@ enum class Control : std::uint8_t {
 };
 inline constexpr std::size_t kControlCount = 9;
 
-enum class UiEvent : std::uint8_t {
-    StartUp,    // after InitControls
-    SfvListed,  // a load was accepted
-    SfvRefused, // a load was refused as malformed
-    FilesAdded, // Add Files has listed its files
-    ListCleared,
-    RunStarts, // a check or make run is accepted
-    RunEnds,   // a check or make run ends
+// The list the window holds, or the one the fill in progress is making.
+enum class ListKind : std::uint8_t {
+    None,   // start-up or Clear List: no entries to check or make
+    Loaded, // an SFV file's entries, each with its listed checksum
+    Added,  // Add Files' or a drop's entries: names without checksums
 };
-inline constexpr std::size_t kUiEventCount = 7;
 
-enum class Effect : std::uint8_t { Same, On, Off };
-enum class Caption : std::uint8_t { Same, Check, Abort };
+// What the window holds: its list (while a fill is in progress, the list it
+// makes, so that a check or make pressed meanwhile waits behind it), and
+// whether a check or make run is in progress, waiting or running.
+struct WindowHolds {
+    ListKind list = ListKind::None;
+    bool running = false;
+};
+
+enum class WindowState : std::uint8_t { NoList, LoadedList, AddedList, Running };
+inline constexpr std::size_t kWindowStateCount = 4;
+
+// The state whose row applies: a run outranks the list.
+WindowState StateOf(WindowHolds holds);
+
+enum class Caption : std::uint8_t { Check, Abort };
 
 struct AvailabilityRow {
-    UiEvent event;
-    std::array<Effect, kControlCount> effects; // indexed by Control
+    WindowState state;
+    std::array<bool, kControlCount> on; // indexed by Control
     Caption checkCaption;
 };
 
-// The table, one row per event in UiEvent order.
+// The table, one row per state in WindowState order.
 std::span<const AvailabilityRow> AvailabilityTable();
-const AvailabilityRow& AvailabilityFor(UiEvent event);
 
 // What the controls show: enabled flags by Control, and the Check button's caption.
 struct ControlStates {
@@ -57,7 +68,7 @@ struct ControlStates {
 // The states before start-up: everything enabled, as the resources create them.
 ControlStates InitialControlStates();
 
-// Applies one event's row: On and Off set the flag, Same keeps it.
-ControlStates Apply(ControlStates states, UiEvent event);
+// What the controls show while the window holds this.
+ControlStates AvailabilityOf(WindowHolds holds);
 
 } // namespace zavrik

@@ -121,6 +121,8 @@ void LeftOutCounts::Count(LeftOutReason reason) {
         ++notInCodePage;
     } else if (reason == LeftOutReason::OtherDrive) {
         ++otherDrive;
+    } else if (reason == LeftOutReason::Link) {
+        ++links;
     }
 }
 
@@ -147,6 +149,7 @@ std::size_t FormatLeftOutText(char* out, std::size_t capacity, LeftOutCounts cou
     line(counts.tooLong, "a name longer than the 255 bytes a list entry holds");
     line(counts.notInCodePage, "a name that this system's code page cannot write");
     line(counts.otherDrive, "a path on another drive or share than the first");
+    line(counts.links, "a folder link or junction, which is not followed");
     if (length >= capacity) {
         out[0] = '\0';
         return 0;

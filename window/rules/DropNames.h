@@ -23,7 +23,9 @@ std::size_t DropFolderLength(std::span<const std::string_view> paths);
 // The longest full path the program's file calls take (MAX_PATH less its terminator).
 inline constexpr std::size_t kMaxFullPathBytes = 259;
 
-enum class LeftOutReason { None, TooLong, NotInCodePage, OtherDrive };
+// Link: a folder link or junction, which a walk never enters (one back up
+// the tree would list the same files over and over).
+enum class LeftOutReason { None, TooLong, NotInCodePage, OtherDrive, Link };
 
 // Whether path lies inside folder (its backslash included), without regard to ASCII case.
 bool IsInFolder(std::string_view path, std::string_view folder);
@@ -38,7 +40,8 @@ struct LeftOutCounts {
     std::uint32_t tooLong = 0;
     std::uint32_t notInCodePage = 0;
     std::uint32_t otherDrive = 0;
-    std::uint32_t Total() const { return tooLong + notInCodePage + otherDrive; }
+    std::uint32_t links = 0;
+    std::uint32_t Total() const { return tooLong + notInCodePage + otherDrive + links; }
     void Count(LeftOutReason reason);
 };
 

@@ -1,4 +1,5 @@
 #include "window/run/RunBatch_win.h"
+#include "window/run/RunControl_win.h"
 
 #include "window/base/AppState_win.h"
 #include "window/base/PaintThrottle_win.h"
@@ -63,7 +64,7 @@ int EntrySlot(int index) {
     EntryBatch& batch = runEntries.entries;
     if (index < batch.first || index >= batch.first + batch.count) {
         runEntries.inHand = nullptr; // the slots change under the name
-        SendMessageA(app.mainWindow, UM_READENTRIES, index, 0);
+        SendFromRun(UM_READENTRIES, index);
         if (batch.count == 0) {
             return -1;
         }
@@ -90,7 +91,7 @@ void AddResult(int index, const char* actualCrc, const char* status) {
 }
 
 void SendResults() {
-    SendMessageA(app.mainWindow, UM_RUNRESULTS, 0, 0);
+    SendFromRun(UM_RUNRESULTS, 0);
 }
 
 LRESULT OnReadEntries(int first) {

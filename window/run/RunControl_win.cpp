@@ -13,8 +13,7 @@
 #include <new>
 
 using zavrik::Control;
-using zavrik::Effect;
-using zavrik::UiEvent;
+using zavrik::ListKind;
 
 namespace {
 
@@ -26,11 +25,17 @@ struct WindowJobs {
     Job* lastWaiting = nullptr;
     Job* fill = nullptr; // the newest load or Add Files not yet ended
     Job* run = nullptr;  // the check or make run not yet ended
+    Job* held = nullptr; // every job from its making until its last message
 };
 
 WindowJobs jobs;
 volatile LONG liveWorkers = 0;
-// The controls as the rows applied to them left them.
+// The id of the run whose worker runs, for its messages; 0 when none.
+volatile LONG runInHand = 0;
+// The list the window holds once its fill has ended; what the controls show.
+ListKind heldList = ListKind::None;
+bool closing = false; // Exit or the close box met a job in progress
+LONG listReplacements = 0;
 zavrik::ControlStates shownControls = zavrik::InitialControlStates();
 
 bool IsFill(const Job* job) {
@@ -78,15 +83,55 @@ void Retire(Job* job) {
 }
 
 void ShowIdleWhenNoJob() {
-    if (!JobsInProgress()) {
+    if (jobs.running == nullptr) { // nothing waits without a running job ahead of it
         SetStatusText(kStatusActivityPart, "Idle");
     }
+}
+
+Job* HeldJob(LPARAM id);
+
+// Ids are the job's number mixed with a secret of this process, so another
+// program cannot name a job by counting; 0 names none.
+LONG NextJobId() {
+    static const LONG secret = [] {
+        LARGE_INTEGER counter{};
+        QueryPerformanceCounter(&counter);
+        return static_cast<LONG>(counter.LowPart ^ (GetCurrentProcessId() << 16) ^ GetTickCount() ^
+                                 0x5A3C96E1u);
+    }();
+    LONG id = 0;
+    while (id == 0 || HeldJob(id) != nullptr) {
+        id = ++jobs.lastId ^ secret;
+    }
+    return id;
+}
+
+Job* HeldJob(LPARAM id) {
+    for (Job* job = jobs.held; job != nullptr; job = job->nextHeld) {
+        if (job->id == id) {
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+void Release(Job* job) {
+    for (Job** link = &jobs.held; *link != nullptr; link = &(*link)->nextHeld) {
+        if (*link == job) {
+            *link = job->nextHeld;
+            break;
+        }
+    }
+    CloseHandle(job->thread);
+    job->~Job();
+    GlobalFree(job);
 }
 
 // The job's window work before its worker goes, then the worker.
 void BeginJob(Job* job) {
     job->state = JobState::Running;
     jobs.running = job;
+    InterlockedExchange(&runInHand, IsRun(job) ? job->id : 0);
     switch (job->kind) {
     case JobKind::Load: OnLoadBegins(*job); break;
     case JobKind::AddFiles: OnAddFilesBegins(*job); break;
@@ -120,12 +165,7 @@ void SetMenuItem(UINT item, bool on) {
     EnableMenuItem(app.mainMenu, item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 
-// One control switched as an effect says; Same leaves it.
-void ApplyEffect(Control control, Effect effect) {
-    if (effect == Effect::Same) {
-        return;
-    }
-    const bool on = effect == Effect::On;
+void EnableControl(Control control, bool on) {
     switch (control) {
     case Control::CheckButton: EnableWindow(app.checkButton, on); break;
     case Control::MakeButton: EnableWindow(app.makeButton, on); break;
@@ -139,19 +179,13 @@ void ApplyEffect(Control control, Effect effect) {
     }
 }
 
-void ApplyRow(UiEvent event) {
-    const zavrik::AvailabilityRow& row = zavrik::AvailabilityFor(event);
-    shownControls = zavrik::Apply(shownControls, event);
-    if (row.checkCaption != zavrik::Caption::Same) {
-        SetWindowTextA(app.checkButton,
-                       row.checkCaption == zavrik::Caption::Abort ? "Abort" : "Check");
-    }
-    for (std::size_t control = 0; control < zavrik::kControlCount; ++control) {
-        ApplyEffect(static_cast<Control>(control), row.effects[control]);
-    }
-    if (event == UiEvent::RunStarts) {
-        DrawMenuBar(app.mainWindow);
-    }
+zavrik::WindowHolds WhatTheWindowHolds() {
+    zavrik::WindowHolds holds;
+    holds.list = jobs.fill == nullptr                   ? heldList
+                 : jobs.fill->kind == JobKind::AddFiles ? ListKind::Added
+                                                        : ListKind::Loaded;
+    holds.running = jobs.run != nullptr;
+    return holds;
 }
 
 void AbortRunningRun(Job* job) {
@@ -176,21 +210,29 @@ Job* NewJob(JobKind kind, LPTHREAD_START_ROUTINE worker, void* work) {
         return nullptr;
     }
     InterlockedIncrement(&liveWorkers);
+    job->id = NextJobId();
+    job->nextHeld = jobs.held;
+    jobs.held = job;
     return job;
 }
 
 void AcceptJob(Job* job) {
-    job->id = ++jobs.lastId;
     job->state = JobState::Waiting;
+    if (closing) { // nothing new starts while the window waits to close
+        Enqueue(job);
+        AbortJob(job);
+        return;
+    }
     if (IsFill(job)) {
         if (jobs.fill != nullptr) {
             AbortJob(jobs.fill); // a newer fill replaces the list: the older one stops
         }
         jobs.fill = job;
+        listReplacements += job->kind == JobKind::AddFiles ? 1 : 0;
     } else {
         jobs.run = job;
-        ShowAvailability(UiEvent::RunStarts);
     }
+    ShowAvailability();
     Enqueue(job);
     StartNextJob();
 }
@@ -200,11 +242,15 @@ void AbortJob(Job* job) {
         return;
     }
     if (job->state == JobState::Running) {
-        // The worker stops at its next test of the flag and reports as usual.
+        // The worker stops at its next test of the flag and reports as usual;
+        // an aborted fill makes no list from now on.
         if (IsRun(job)) {
             AbortRunningRun(job);
         } else {
             job->aborted = 1;
+            if (jobs.fill == job) {
+                jobs.fill = nullptr;
+            }
         }
         return;
     }
@@ -212,12 +258,9 @@ void AbortJob(Job* job) {
     // reports. A run that never began shows nothing.
     job->aborted = 1;
     Unqueue(job);
-    const bool wasRun = IsRun(job);
     Retire(job);
     ResumeThread(job->thread);
-    if (wasRun) {
-        ShowAvailability(UiEvent::RunEnds);
-    }
+    ShowAvailability();
     ShowIdleWhenNoJob();
 }
 
@@ -226,35 +269,90 @@ bool RunInProgress() {
 }
 
 bool JobsInProgress() {
-    return jobs.running != nullptr || jobs.firstWaiting != nullptr;
+    return jobs.running != nullptr;
 }
 
 LONG LiveWorkers() {
     return InterlockedCompareExchange(&liveWorkers, 0, 0);
 }
 
+void WorkerStarts() {
+    InterlockedIncrement(&liveWorkers);
+}
+
+LONG ListReplacements() {
+    return listReplacements;
+}
+
 void WorkerReturns() {
     InterlockedDecrement(&liveWorkers);
 }
 
-void ShowAvailability(UiEvent event) {
-    ApplyRow(event);
-    if (RunInProgress() && event != UiEvent::RunStarts && event != UiEvent::RunEnds) {
-        ApplyRow(UiEvent::RunStarts); // a fill that ends behind a run keeps the run's controls
+void ReportJobDone(Job& job) {
+    job.done = 1;
+    SendMessageA(app.mainWindow, UM_JOBDONE, 0, job.id);
+}
+
+LRESULT SendFromRun(UINT message, WPARAM argument) {
+    return SendMessageA(app.mainWindow, message, argument,
+                        InterlockedCompareExchange(&runInHand, 0, 0));
+}
+
+bool NamesRunningJob(LPARAM id, JobKind kind) {
+    return jobs.running != nullptr && jobs.running->id == id && jobs.running->kind == kind;
+}
+
+bool NamesRunningRun(LPARAM id) {
+    return NamesRunningJob(id, JobKind::Check) || NamesRunningJob(id, JobKind::Make);
+}
+
+FillSlot* NamedFillSlot(WPARAM id, LPARAM slot) {
+    const Job* job = HeldJob(static_cast<LPARAM>(id));
+    if (job == nullptr || !IsFill(job) || slot == 0) {
+        return nullptr;
     }
+    const FillSlot* slots = job->fillSlots;
+    const auto* named = reinterpret_cast<const FillSlot*>(slot);
+    if (slots == nullptr || (named != &slots[0] && named != &slots[1])) {
+        return nullptr;
+    }
+    return const_cast<FillSlot*>(named);
+}
+
+void ShowAvailability() {
+    const zavrik::ControlStates states = zavrik::AvailabilityOf(WhatTheWindowHolds());
+    if (states.checkCaption != shownControls.checkCaption) {
+        SetWindowTextA(app.checkButton,
+                       states.checkCaption == zavrik::Caption::Abort ? "Abort" : "Check");
+    }
+    for (std::size_t control = 0; control < zavrik::kControlCount; ++control) {
+        EnableControl(static_cast<Control>(control), states.enabled[control]);
+    }
+    DrawMenuBar(app.mainWindow);
+    shownControls = states;
+}
+
+void ListNowHolds(ListKind list) {
+    heldList = list;
+    ShowAvailability();
 }
 
 bool ControlAvailable(Control control) {
     return shownControls.IsOn(control);
 }
 
-LRESULT OnJobDone(Job* job) {
+LRESULT OnJobDone(LPARAM id) {
+    Job* job = HeldJob(id);
+    if (job == nullptr || job->done == 0) {
+        return 0; // no worker of ours is saying goodbye
+    }
     // A run ends as a run even when aborted (summary, controls idle); an
     // aborted fill has no results of its own.
     const bool ran = job->state == JobState::Running;
     const bool hasEnd = ran && (job->aborted == 0 || IsRun(job));
     if (jobs.running == job) {
         jobs.running = nullptr;
+        InterlockedExchange(&runInHand, 0);
     }
     // Retired before its end's window work, so a command met in that work
     // finds this job gone and is carried out in full.
@@ -264,11 +362,13 @@ LRESULT OnJobDone(Job* job) {
     } else if (ran) {
         HoldPainting(false);
     }
-    CloseHandle(job->thread);
-    job->~Job();
-    GlobalFree(job);
+    Release(job);
     StartNextJob();
+    ShowAvailability();
     ShowIdleWhenNoJob();
+    if (closing && !JobsInProgress()) {
+        DestroyWindow(app.mainWindow); // the last job's end steps are done
+    }
     return 0;
 }
 
@@ -282,6 +382,9 @@ void OnCheckCommand() {
     if (jobs.run != nullptr) {
         AbortJob(jobs.run);
         return;
+    }
+    if (!ControlAvailable(Control::CheckSfvItem)) {
+        return; // a list without checksums is never checked, however the command came
     }
     // A list still being filled replaces the old one and its selection: the
     // run then checks every entry of the new list.
@@ -304,6 +407,9 @@ void OnMakeCommand(HWND window) {
         AbortJob(jobs.run);
         return;
     }
+    if (!ControlAvailable(Control::MakeSfvItem)) {
+        return;
+    }
     app.entryCount = ListCount();
     MakeWork* work = AskForOutputPath(window);
     if (work == nullptr) {
@@ -322,8 +428,31 @@ void OnClearListCommand(HWND window) {
         return; // unavailable while a run is in progress: the run owns the list
     }
     AbortJob(jobs.fill);
+    ++listReplacements;
     ListDeleteAll();
-    ShowAvailability(UiEvent::ListCleared);
+    ListNowHolds(ListKind::None);
     SetDlgItemTextA(window, IDC_SFVPATH, " ");
     ShowIdleWhenNoJob();
+}
+
+void ResetRunControl() {
+    closing = false;
+    ListNowHolds(ListKind::None);
+}
+
+void OnCloseRequest(HWND window) {
+    if (!JobsInProgress()) {
+        DestroyWindow(window);
+        return;
+    }
+    closing = true;
+    EnableWindow(window, FALSE); // no command starts in the moment before the window goes
+    while (jobs.firstWaiting != nullptr) {
+        AbortJob(jobs.firstWaiting);
+    }
+    AbortJob(jobs.running); // its worker stops after the block in hand and reports
+}
+
+bool WindowClosing() {
+    return closing;
 }

@@ -21,15 +21,22 @@
 enum class JobKind { Load, AddFiles, Check, Make };
 enum class JobState { Waiting, Running, Ended };
 
+struct FillSlot;
+
 struct Job {
-    LONG id;
+    LONG id; // names the job in its worker's messages
     JobKind kind;
     JobState state;               // written on the interface thread only
     bool began;                   // set before the worker is resumed to do its work
     std::atomic<int32_t> aborted; // set on the interface thread, read by the worker
     HANDLE thread;                // created suspended, resumed at the job's turn
     void* work;                   // the kind's own record; the worker frees it
-    Job* next;                    // the queue of waiting jobs
+    std::atomic<int32_t> done;    // set by the worker just before its last message
+    // A fill's two batch slots, set by its worker before it posts the first:
+    // the only slots its messages may name.
+    mutable std::atomic<const FillSlot*> fillSlots;
+    Job* next;     // the queue of waiting jobs
+    Job* nextHeld; // every job not yet freed
 };
 
 // Interface thread: a new job whose worker is created suspended with the Job
@@ -42,18 +49,40 @@ void AcceptJob(Job* job);
 void AbortJob(Job* job);
 
 // Interface thread: whether a check or make run is in progress, waiting or
-// running; and whether any job is.
+// running; and whether any job is. A job waits only behind a running one.
 bool RunInProgress();
 bool JobsInProgress();
 // Any thread: the number of workers whose thread has not yet returned.
 LONG LiveWorkers();
+// Interface thread, before a thread that is no job's starts: it counts as a worker.
+void WorkerStarts();
 // Worker: the last statement of every worker.
 void WorkerReturns();
+// Interface thread: how often Add Files, a drop or Clear List has replaced the
+// list, for work begun before that must not bring an older list back.
+LONG ListReplacements();
 
-// Interface thread: switches the controls as the availability row of this
-// event says. While a run is in progress, the running state stays shown.
-void ShowAvailability(zavrik::UiEvent event);
-// Interface thread: whether the control is on, as the rows shown so far left it.
+// Worker: the job's last message; the job is gone once it returns.
+void ReportJobDone(Job& job);
+// Worker of the run in hand: sends one of the run's messages to the owner,
+// naming the run.
+LRESULT SendFromRun(UINT message, WPARAM argument);
+
+// Interface thread: whether a message names the job in hand, of this kind or
+// of either run kind; the fill slot a fill's message names, or nullptr. A
+// message that names nothing the owner holds is passed over.
+bool NamesRunningJob(LPARAM id, JobKind kind);
+bool NamesRunningRun(LPARAM id);
+FillSlot* NamedFillSlot(WPARAM id, LPARAM slot);
+
+// Interface thread: switches every control to what the window holds now (its
+// list, the fill in progress, the run in progress), from the availability
+// table; the one place that enables or disables them.
+void ShowAvailability();
+// Interface thread: a fill's end with its list shown whole: the window holds
+// a list of this kind from now on.
+void ListNowHolds(zavrik::ListKind list);
+// Interface thread: whether the control is on, as last shown.
 bool ControlAvailable(zavrik::Control control);
 
 // Interface thread: Check SFV File and Make SFV File; each aborts the run in
@@ -63,8 +92,18 @@ void OnMakeCommand(HWND window);
 // Interface thread: Clear List supersedes the fill in progress.
 void OnClearListCommand(HWND window);
 
-// Interface thread: the handler of UM_JOBDONE, a worker's last message.
-LRESULT OnJobDone(Job* job);
+// Interface thread: a new window holds no list and is not closing.
+void ResetRunControl();
+// Interface thread: Exit or the close box. With no job in progress the window
+// is destroyed at once; otherwise every job is aborted, no new one starts, and
+// the window goes once the last has ended, its end steps done.
+void OnCloseRequest(HWND window);
+// Interface thread: whether the window is closing, so an ending run asks nothing of the user.
+bool WindowClosing();
+
+// Interface thread: the handler of UM_JOBDONE, a worker's last message; lParam
+// names the job.
+LRESULT OnJobDone(LPARAM id);
 // Interface thread: the handler of UM_STARTCLOCK (a make run's clock starts
 // once its header and summary lines are written).
 LRESULT OnStartClock();

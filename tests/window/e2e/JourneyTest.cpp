@@ -74,29 +74,27 @@ TEST(Journey, CheckFromTheCommandLineShowsTheSummaryAndMarksTheList) {
     EXPECT_EQ(0, program.Exit());
 }
 
-TEST(Journey, ExitDuringARunEndsWithCodeZero) {
-    // A listed pipe that never sends holds the run in its first read. Two
-    // instances: one for the load's look at the size, one for the run.
-    const std::string pipe =
-        "\\\\.\\pipe\\zavrik-e2e-stuck-" + std::to_string(GetCurrentProcessId());
-    HANDLE instances[2];
-    for (HANDLE& instance : instances) {
-        instance = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 2, 4096,
-                                    4096, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, instance);
-    }
+TEST(Journey, ExitOrTheCloseBoxDuringARunAbortsItAndEndsWithCodeZero) {
+    // A sparse file far larger than a run reads in the test's time holds the
+    // run in its reads; only an abort lets the program end in time.
     Folder folder("zavrik-e2e-exit");
-    const std::string list = folder.Write("stuck.sfv", pipe + " 00000000\r\n");
-
-    RemoteProgram program(list);
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
-    program.Command(IDM_CHECKSFV);
-    ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Abort"; }));
-    EXPECT_EQ(0, program.Exit());
-    for (HANDLE instance : instances) {
-        CloseHandle(instance);
+    WriteSparseFile(folder.path + "\\huge.bin", uint64_t{256} << 30);
+    const std::string list = folder.Write("huge.sfv", "huge.bin 00000000\r\n");
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "the close box" : "Exit");
+        RemoteProgram program(list);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(program.Control(IDC_CHECK)); }));
+        program.Command(IDM_CHECKSFV);
+        ASSERT_TRUE(WaitUntil([&] { return program.ControlText(IDC_CHECK) == "Abort"; }));
+        if (closeBox) {
+            PostMessageA(program.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            EXPECT_EQ(0, program.WaitForExit());
+        } else {
+            EXPECT_EQ(0, program.Exit());
+        }
     }
+    DeleteFileA((folder.path + "\\huge.bin").c_str());
 }
 
 TEST(Journey, OverLongArgumentStartsAnUsableEmptyWindow) {

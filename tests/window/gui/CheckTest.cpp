@@ -148,7 +148,7 @@ TEST_F(LoadAndCheck, CheckMarksEveryEntryAndSumsThemUpInTheSummary) {
     EXPECT_EQ("  4 file(s) Good\n  1 file(s) Bad\n  1 file(s) Lost", summary.text);
     EXPECT_TRUE(summary.hasOwner);
     EXPECT_EQ(LoadIconA(nullptr, IDI_INFORMATION), summary.icon);
-    EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
+    EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
     EXPECT_EQ("Idle", StatusText(0));
     EXPECT_EQ(0, app.runActive);
     EXPECT_EQ(nullptr, app.crcTable);
@@ -166,7 +166,7 @@ TEST_F(LoadAndCheck, AllGoodLeavesTheListBlueAndNoBoxWithoutTheSummaryOption) {
 }
 
 TEST_F(LoadAndCheck, SelectedOnlyRunEndsAtTheListsEndWhenASelectionGoesDuringTheRun) {
-    PipeGate gate("selection");
+    ReadGate gate("selection");
     File("x1.txt", "1");
     File("x2.txt", "2");
     File("x3.txt", "3");
@@ -190,7 +190,7 @@ TEST_F(LoadAndCheck, SelectedOnlyRunEndsAtTheListsEndWhenASelectionGoesDuringThe
 }
 
 TEST_F(LoadAndCheck, AbortStopsAfterTheBlockInHandAndSummarisesWhatWasDone) {
-    PipeGate gate("abort");
+    ReadGate gate("abort");
     File("first.txt", "123456789");
     File("after.txt", "123456789");
     Load(File("set.sfv",
@@ -206,7 +206,7 @@ TEST_F(LoadAndCheck, AbortStopsAfterTheBlockInHandAndSummarisesWhatWasDone) {
     EXPECT_TRUE(watcher.BoxesSince(
         0, {{"Summary", "  1 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost"}}));
     EXPECT_EQ("Check", WindowText(app.checkButton));
-    EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
+    EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
 }
 
 // More entries than one batch of the run's reads and results, and a file that
@@ -214,7 +214,7 @@ TEST_F(LoadAndCheck, AbortStopsAfterTheBlockInHandAndSummarisesWhatWasDone) {
 // their results, the activity text names it, and every row ends with its own
 // file's checksum in list order, the last one scrolled into view.
 TEST_F(LoadAndCheck, ManyEntriesShowTheirOwnResultsWhileALongFileIsRead) {
-    PipeGate gate("many");
+    ReadGate gate("many");
     struct Listed {
         const char* name;
         const char* crc;
@@ -269,7 +269,7 @@ TEST_F(LoadAndCheck, ManyEntriesShowTheirOwnResultsWhileALongFileIsRead) {
 }
 
 TEST_F(LoadAndCheck, SelectedOnlyRunChecksAnEntrySelectedDuringTheRun) {
-    PipeGate gate("select-on");
+    ReadGate gate("select-on");
     File("x1.txt", "1");
     File("x2.txt", "2");
     File("x3.txt", "3");

@@ -38,6 +38,6 @@ TEST_F(DropSeveral, SeveralDroppedItemsWithSfvFilesAmongThemAreAddedNotOpened) {
         EXPECT_EQ(c.names, Column(0));
         EXPECT_EQ(Rows(c.names.size(), ""), Column(1)) << "a list was loaded";
         EXPECT_EQ(old, WindowText(app.pathEdit));
-        EXPECT_EQ(Describe(Apply(Listed(), UiEvent::FilesAdded)), Describe(ReadControlStates()));
+        EXPECT_EQ(Describe(Shows(ListKind::Added)), Describe(ReadControlStates()));
     }
 }

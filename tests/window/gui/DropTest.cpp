@@ -34,9 +34,7 @@ class Drop : public LoadAndCheck {
     static void SendDrop(const std::vector<std::wstring>& paths) {
         SendMessageA(app.mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
     }
-    zavrik::ControlStates FilesAdded() const {
-        return Apply(Apply(zavrik::InitialControlStates(), UiEvent::StartUp), UiEvent::FilesAdded);
-    }
+    zavrik::ControlStates FilesAdded() const { return Shows(ListKind::Added); }
 };
 
 TEST_F(Drop, OneSfvFileInAnyLetterCaseGoesIntoThePathBoxAndLoads) {
@@ -93,8 +91,8 @@ TEST_F(Drop, FilesAndFoldersReplaceTheListByNamesRelativeToTheirFolderAndMakeMak
     EXPECT_EQ(3u + 5u + 1u + big + 12u, app.totalBytes);
     EXPECT_EQ(0, lstrcmpiA(folder.c_str(), CurrentDirectory().c_str())) << CurrentDirectory();
     EXPECT_EQ(kListBlue, ListTextColour());
-    // As after Add Files: Make on, Check as the load left it.
-    EXPECT_EQ(Describe(Apply(Listed(), UiEvent::FilesAdded)), Describe(ReadControlStates()));
+    // As after Add Files: Make on; names without checksums cannot be checked.
+    EXPECT_EQ(Describe(Shows(ListKind::Added)), Describe(ReadControlStates()));
     EXPECT_TRUE(watcher.Seen().empty());
 }
 
@@ -145,7 +143,7 @@ TEST_F(Drop, ANameAnOlderShellHandsOverWithAQuestionMarkIsLeftOut) {
 }
 
 TEST_F(Drop, WhileARunIsActiveADropChangesNothing) {
-    PipeGate gate("drop");
+    ReadGate gate("drop");
     File("a.txt", "1");
     const std::string other = File("other.sfv", "a.txt 00000000\r\n");
     const std::string list = File("set.sfv", gate.name + " 00000000\r\n");

@@ -41,6 +41,11 @@ int ListRows();
 bool MenuItemEnabled(UINT id);
 zavrik::ControlStates ReadControlStates();
 std::string Describe(const zavrik::ControlStates& states);
+// What the controls show while the window holds a list of this kind, with or
+// without a run in progress.
+inline zavrik::ControlStates Shows(zavrik::ListKind list, bool running = false) {
+    return zavrik::AvailabilityOf({list, running});
+}
 
 // Lets a test act on the interface thread right after a window has carried
 // out a message, as a user pressing a button at that instant would. One hook

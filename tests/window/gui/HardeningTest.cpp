@@ -262,7 +262,7 @@ class OutputPipe {
 } // namespace
 
 TEST_F(Hostile, FailedWriteEndsTheMakeRunAndSaysTheFileIsIncomplete) {
-    PipeGate gate("make");
+    ReadGate gate("make");
     OutputPipe output;
     File("x.txt", "x");
     Load(File("set.sfv", gate.name + " 00000000\r\nx.txt 00000000\r\n"));
@@ -288,7 +288,7 @@ TEST_F(Hostile, FailedWriteEndsTheMakeRunAndSaysTheFileIsIncomplete) {
 TEST_F(Hostile, FailedHeaderWriteStopsTheMakeRunBeforeAnyFileIsRead) {
     for (const bool summary : {false, true}) {
         SCOPED_TRACE(summary ? "with summary lines" : "without summary lines");
-        PipeGate gate(summary ? "header-summary" : "header");
+        ReadGate gate(summary ? "header-summary" : "header");
         OutputPipe output;
         Load(File("set.sfv", gate.name + " 00000000\r\n"));
         SendMessageA(app.summaryCheck, BM_SETCHECK, summary ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -310,12 +310,6 @@ TEST_F(Hostile, FailedHeaderWriteStopsTheMakeRunBeforeAnyFileIsRead) {
         EXPECT_FALSE(gate.Reached()) << "a listed file was opened after the failed write";
         gate.Release();
         WaitForWorker();
-        // The gate waits for a second client; be it, so it ends at once.
-        HANDLE client = CreateFileA(gate.name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (client != INVALID_HANDLE_VALUE) {
-            CloseHandle(client);
-        }
         ASSERT_EQ(boxes + 1, watcher.Seen().size());
         EXPECT_EQ(0u, watcher.Seen().back().text.rfind("Could not write the SFV file", 0))
             << watcher.Seen().back().text;

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-using zavrik::Apply;
-using zavrik::UiEvent;
+using zavrik::ListKind;
 using Rows = std::vector<std::string>;
 
 // Waits, pumping, until every job has ended and every worker has returned,
@@ -45,49 +44,80 @@ inline std::string ManyEntries(const char* name, int count) {
     return text;
 }
 
-// A named pipe listed as a file: a run that reaches it waits in its first read
-// until the test lets it go, which makes "during the run" a fixed moment. The
-// load opens every listed file once for its size; that first client is let go.
-class PipeGate {
+// A file listed by its full path whose first read waits until the test lets
+// it go, which makes "during the run" a fixed moment. This test program's
+// import table slot of ReadFile, through which the program's code reads,
+// holds a stand-in while the gate lives; the load only sizes listed files,
+// so the first read of the file is a run's. One gate at a time.
+class ReadGate {
   public:
-    explicit PipeGate(const char* tag) {
-        name = "\\\\.\\pipe\\zavrik-gate-" + std::string(tag) + "-" +
-               std::to_string(GetCurrentProcessId());
-        pipe_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 65536,
-                                 65536, 0, nullptr);
-        connected_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    explicit ReadGate(const char* tag) {
+        name = WriteTestFile(TempPath() + "zavrik-gate-" + std::string(tag) + "-" +
+                                 std::to_string(GetCurrentProcessId()) + ".bin",
+                             "0123456789");
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        GetFileInformationByHandle(file, &identity_);
+        CloseHandle(file);
+        reached_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
+        active_ = this;
+        realRead_ = reinterpret_cast<ReadFn>(Swap(reinterpret_cast<void*>(&Read)));
     }
-    ~PipeGate() {
+    ~ReadGate() {
         Release();
-        WaitForSingleObject(thread_, 5000);
-        CloseHandle(thread_);
-        CloseHandle(connected_);
+        Swap(reinterpret_cast<void*>(realRead_));
+        PumpUntil([&] { return inside_ == 0; }, 5000); // a read let go leaves the stand-in
+        active_ = nullptr;
+        CloseHandle(reached_);
         CloseHandle(release_);
+        DeleteFileA(name.c_str());
     }
+    ReadGate(const ReadGate&) = delete;
+    ReadGate& operator=(const ReadGate&) = delete;
     bool WaitUntilReached() {
-        return PumpUntil([&] { return WaitForSingleObject(connected_, 0) == WAIT_OBJECT_0; });
+        return PumpUntil([&] { return WaitForSingleObject(reached_, 0) == WAIT_OBJECT_0; });
     }
-    // Whether a run has opened the file, without waiting.
-    bool Reached() const { return WaitForSingleObject(connected_, 0) == WAIT_OBJECT_0; }
+    // Whether a run has read the file, without waiting.
+    bool Reached() const { return WaitForSingleObject(reached_, 0) == WAIT_OBJECT_0; }
     void Release() { SetEvent(release_); }
     std::string name;
 
   private:
-    static DWORD WINAPI Serve(LPVOID self) {
-        auto* gate = static_cast<PipeGate*>(self);
-        ConnectNamedPipe(gate->pipe_, nullptr); // the load's look at the size
-        DisconnectNamedPipe(gate->pipe_);
-        ConnectNamedPipe(gate->pipe_, nullptr); // the run's read
-        SetEvent(gate->connected_);
-        WaitForSingleObject(gate->release_, 30000);
-        DWORD written = 0;
-        WriteFile(gate->pipe_, "0123456789", 10, &written, nullptr);
-        CloseHandle(gate->pipe_);
-        return 0;
+    using ReadFn = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    static void* Swap(void* routine) {
+        void** slot = ImportSlot("kernel32.dll", "ReadFile");
+        DWORD protection = 0;
+        VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+        void* previous = *slot;
+        *slot = routine;
+        VirtualProtect(slot, sizeof *slot, protection, &protection);
+        return previous;
     }
-    HANDLE pipe_, connected_, release_, thread_;
+    bool Is(HANDLE file) const {
+        BY_HANDLE_FILE_INFORMATION info{};
+        return GetFileInformationByHandle(file, &info) &&
+               info.dwVolumeSerialNumber == identity_.dwVolumeSerialNumber &&
+               info.nFileIndexHigh == identity_.nFileIndexHigh &&
+               info.nFileIndexLow == identity_.nFileIndexLow;
+    }
+    static BOOL WINAPI Read(HANDLE file, LPVOID into, DWORD size, LPDWORD got,
+                            LPOVERLAPPED overlapped) {
+        ReadGate* gate = active_;
+        InterlockedIncrement(&inside_);
+        if (gate != nullptr && gate->Is(file)) {
+            SetEvent(gate->reached_);
+            WaitForSingleObject(gate->release_, 30000);
+        }
+        const BOOL read = realRead_(file, into, size, got, overlapped);
+        InterlockedDecrement(&inside_);
+        return read;
+    }
+    static inline ReadGate* volatile active_ = nullptr;
+    static inline ReadFn realRead_ = nullptr;
+    static inline volatile LONG inside_ = 0;
+    BY_HANDLE_FILE_INFORMATION identity_{};
+    HANDLE reached_, release_;
 };
 
 class LoadAndCheck : public ::testing::Test {
@@ -121,9 +151,7 @@ class LoadAndCheck : public ::testing::Test {
         }
         return texts;
     }
-    zavrik::ControlStates Listed() const {
-        return Apply(Apply(zavrik::InitialControlStates(), UiEvent::StartUp), UiEvent::SfvListed);
-    }
+    zavrik::ControlStates Listed() const { return Shows(ListKind::Loaded); }
 
     DialogWatcher watcher;
     std::string folder;

@@ -15,9 +15,8 @@
 #include <cstring>
 #include <sstream>
 
-using zavrik::Apply;
 using zavrik::ControlStates;
-using zavrik::UiEvent;
+using zavrik::ListKind;
 
 namespace {
 
@@ -26,12 +25,20 @@ class MainWindow : public ::testing::Test {
     void SetUp() override { OpenMainWindow(); }
     void TearDown() override { CloseMainWindow(); }
 
-    ControlStates StartUpStates() const {
-        return Apply(zavrik::InitialControlStates(), UiEvent::StartUp);
-    }
+    ControlStates StartUpStates() const { return Shows(ListKind::None); }
     void ExpectStates(const ControlStates& expected) {
         const ControlStates actual = ReadControlStates();
         EXPECT_EQ(Describe(expected), Describe(actual));
+    }
+    // Loads a list of count files that do not exist, as the path box does.
+    void LoadMissingEntries(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "file" + std::to_string(i) + ".bin 00000000\r\n";
+        }
+        const std::string list = WriteTestFile(MakeTestFolder("missing") + "\\list.sfv", text);
+        SetWindowTextA(app.pathEdit, list.c_str());
+        ASSERT_TRUE(PumpUntil(JobsDone));
     }
     void AppendEntries(int count) {
         static char names[8][16];
@@ -191,12 +198,11 @@ TEST_F(MainWindow, ClearListEmptiesTheListAndDisablesCheckAndMake) {
     EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_ENABLED);
     EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_ENABLED);
     std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", "C:\\lists\\set.sfv");
-    const ControlStates before = ReadControlStates();
 
     EXPECT_EQ(0, SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0));
     PumpFor(300);
     EXPECT_EQ(0, ListRows());
-    ExpectStates(Apply(before, UiEvent::ListCleared));
+    ExpectStates(Shows(ListKind::None));
     EXPECT_EQ(" ", WindowText(app.pathEdit));
     // The blank went through the load step and opened nothing, so the path of
     // the list last loaded stays.
@@ -243,7 +249,6 @@ TEST_F(MainWindow, FileButtonOpensTheChosenSfvFileIntoTheList) {
     const std::string path = WriteTestFile(
         folder + "\\chosen.sfv", "; made by hand\r\none.txt CBF43926\r\ntwo.dat 00000000\r\n");
     watcher.Queue({DialogWatcher::Answer::FileName, path, {}});
-    const ControlStates before = ReadControlStates();
 
     SendMessageA(app.browseButton, BM_CLICK, 0, 0);
     ASSERT_TRUE(PumpUntil([] { return app.entryCount == 2 && StatusText(0) == "Idle"; }));
@@ -253,7 +258,7 @@ TEST_F(MainWindow, FileButtonOpensTheChosenSfvFileIntoTheList) {
     EXPECT_EQ("CBF43926", ListText(0, 1));
     EXPECT_EQ("two.dat", ListText(1, 0));
     EXPECT_EQ("", ListText(1, 2));
-    ExpectStates(Apply(before, UiEvent::SfvListed));
+    ExpectStates(Shows(ListKind::Loaded));
     EXPECT_EQ("Idle", StatusText(0));
 }
 
@@ -265,48 +270,12 @@ TEST_F(MainWindow, UmEnableControlEnablesAndDisablesTheGivenControl) {
     EXPECT_FALSE(IsWindowEnabled(app.checkButton));
 }
 
-TEST_F(MainWindow, RunSwitchesControlsToRunningAndBackAsTheTableSays) {
-    // After a load both Check and Make are on; a run greys everything but Check.
-    SendEnableControl(app.checkButton, TRUE);
-    SendEnableControl(app.makeButton, TRUE);
-    EnableMenuItem(app.mainMenu, IDM_CHECKSFV, MF_ENABLED);
-    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_ENABLED);
-    ControlStates expected = Apply(StartUpStates(), UiEvent::SfvListed);
-    ExpectStates(expected);
-
-    ShowAvailability(UiEvent::RunStarts);
-    expected = Apply(expected, UiEvent::RunStarts);
-    ExpectStates(expected);
-    EXPECT_TRUE(IsWindowEnabled(app.checkButton)); // Abort can be pressed
-
-    ShowAvailability(UiEvent::RunEnds);
-    ExpectStates(Apply(expected, UiEvent::RunEnds));
-}
-
-TEST_F(MainWindow, RunAfterAddFilesCannotBeAbortedButEnablesCheckSfvFileAfterwards) {
-    SendEnableControl(app.makeButton, TRUE); // what Add Files does
-    EnableMenuItem(app.mainMenu, IDM_MAKESFV, MF_ENABLED);
-    ControlStates expected = Apply(StartUpStates(), UiEvent::FilesAdded);
-    ExpectStates(expected);
-
-    ShowAvailability(UiEvent::RunStarts);
-    expected = Apply(expected, UiEvent::RunStarts);
-    ExpectStates(expected);
-    EXPECT_EQ("Abort", WindowText(app.checkButton));
-    EXPECT_FALSE(IsWindowEnabled(app.checkButton));
-
-    ShowAvailability(UiEvent::RunEnds);
-    ExpectStates(Apply(expected, UiEvent::RunEnds));
-    EXPECT_TRUE(MenuItemEnabled(IDM_CHECKSFV));
-    EXPECT_FALSE(IsWindowEnabled(app.checkButton));
-}
-
 TEST_F(MainWindow, CheckAndMakeCommandsAbortARunningRun) {
     const std::string folder = MakeTestFolder("abort-commands");
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
     for (UINT command : {IDM_CHECKSFV, IDM_MAKESFV}) {
         SCOPED_TRACE(command);
-        PipeGate gate(command == IDM_CHECKSFV ? "check-command" : "make-command");
+        ReadGate gate(command == IDM_CHECKSFV ? "check-command" : "make-command");
         const std::string list = WriteTestFile(folder + "\\gate.sfv", gate.name + " 00000000\r\n");
         SetWindowTextA(app.pathEdit, list.c_str());
         ASSERT_TRUE(PumpUntil(JobsDone));
@@ -325,7 +294,7 @@ TEST_F(MainWindow, CheckAndMakeCommandsAbortARunningRun) {
 }
 
 TEST_F(MainWindow, CancelledSaveDialogLeavesNoRunActive) {
-    AppendEntries(2);
+    LoadMissingEntries(2);
     app.entryCount = 0;
     const ControlStates before = ReadControlStates();
     SendMessageA(app.mainWindow, WM_COMMAND, IDM_MAKESFV, 0);
@@ -337,8 +306,7 @@ TEST_F(MainWindow, CancelledSaveDialogLeavesNoRunActive) {
 }
 
 TEST_F(MainWindow, CheckCommandChecksTheSelectedEntriesOrAll) {
-    AppendEntries(3);
-    SendEnableControl(app.checkButton, TRUE);
+    LoadMissingEntries(3);
     LVITEMA select{};
     select.stateMask = LVIS_SELECTED;
     select.state = LVIS_SELECTED;

@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
-using zavrik::Apply;
 using zavrik::ControlStates;
-using zavrik::UiEvent;
+using zavrik::ListKind;
 using Answer = DialogWatcher::Answer;
 
 namespace {
@@ -145,9 +144,7 @@ class Maker : public ::testing::Test {
         EXPECT_EQ(Describe(expected), Describe(ReadControlStates()));
     }
 
-    ControlStates StartUpStates() const {
-        return Apply(zavrik::InitialControlStates(), UiEvent::StartUp);
-    }
+    ControlStates StartUpStates() const { return Shows(ListKind::None); }
 
     DialogWatcher watcher;
 };
@@ -161,7 +158,7 @@ TEST_F(Maker, AddFilesListsOneFileByItsBareNameAndMakesItsFolderCurrent) {
     EXPECT_EQ(9u, app.totalBytes);
     EXPECT_EQ(0, lstrcmpiA(folder.c_str(), CurrentDirectory().c_str())) << CurrentDirectory();
     EXPECT_EQ(kListBlue, static_cast<COLORREF>(SendMessageA(app.fileList, LVM_GETTEXTCOLOR, 0, 0)));
-    ExpectStates(Apply(StartUpStates(), UiEvent::FilesAdded));
+    ExpectStates(Shows(ListKind::Added));
 
     EXPECT_EQ(76u, app.openFileName.lStructSize);
     EXPECT_EQ(app.mainWindow, app.openFileName.hwndOwner);
@@ -177,18 +174,18 @@ TEST_F(Maker, AddFilesListsSeveralFilesInTheDialogsOrderAndSumsSizesIn64Bits) {
     WriteTestFile(folder + "\\a.txt", "");
     const uint64_t bigSize = (uint64_t{1} << 32) + 7; // 4 GiB and more counts in full
     WriteSparseFile(folder + "\\b.dat", bigSize);
-    // What an earlier load left behind is replaced, Check included as it was.
+    // What an earlier load left behind is replaced; names without checksums
+    // cannot be checked.
     const std::string list =
         WriteTestFile(folder + "\\old.sfv", "old1.txt 00000000\r\nold2.txt 11111111\r\n");
     Load(list, 2);
-    const ControlStates loaded = ReadControlStates();
 
     AddFiles(folder, {"c.bin", "b.dat", "a.txt"});
     ExpectEntries({{"c.bin", "", "", ""}, {"b.dat", "", "", ""}, {"a.txt", "", "", ""}});
     EXPECT_EQ(3, app.entryCount);
     EXPECT_EQ(bigSize + 5, app.totalBytes);
     EXPECT_EQ(0, lstrcmpiA(folder.c_str(), CurrentDirectory().c_str())) << CurrentDirectory();
-    ExpectStates(Apply(loaded, UiEvent::FilesAdded));
+    ExpectStates(Shows(ListKind::Added));
     EXPECT_EQ(list, WindowText(app.pathEdit));
 }
 
@@ -224,7 +221,6 @@ TEST_F(Maker, MakeAfterAddFilesWritesEveryLineWithAndWithoutTheSummary) {
         SCOPED_TRACE(c.summary ? "with summary" : "without summary");
         SendMessageA(app.summaryCheck, BM_SETCHECK, c.summary ? BST_CHECKED : BST_UNCHECKED, 0);
         AddFiles(folder, {"check.txt", "empty.dat"});
-        const ControlStates added = ReadControlStates();
         const std::string made = folder + (c.summary ? "\\with" : "\\without");
 
         SendMessageA(app.statusBar, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>(""));
@@ -234,7 +230,7 @@ TEST_F(Maker, MakeAfterAddFilesWritesEveryLineWithAndWithoutTheSummary) {
         EXPECT_EQ(made + ".sfv", app.sfvPath);
         ExpectEntries(
             {{"check.txt", " ", "CBF43926", "done"}, {"empty.dat", " ", "00000000", "done"}});
-        ExpectStates(Apply(Apply(added, UiEvent::RunStarts), UiEvent::RunEnds));
+        ExpectStates(Shows(ListKind::Added));
         EXPECT_EQ("", WindowText(app.pathEdit)); // no load follows
         EXPECT_EQ(nullptr, app.crcTable);
         EXPECT_TRUE(PumpUntil([] { return StatusText(2).rfind(" 0:0", 0) == 0; }))
@@ -439,7 +435,6 @@ TEST_F(Maker, BadOutputPathsTouchNothingGoBackToIdleAndSayWhy) {
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
     const std::string nowhere = folder + "\\no such folder\\new.sfv";
     AddFiles(folder, {"check.txt", "empty.dat"});
-    const ControlStates added = ReadControlStates();
 
     std::size_t boxes = watcher.Seen().size();
     for (const std::string& path : {folder, readOnly, nowhere}) {
@@ -450,7 +445,7 @@ TEST_F(Maker, BadOutputPathsTouchNothingGoBackToIdleAndSayWhy) {
         EXPECT_EQ(0, app.runActive);
         EXPECT_EQ("Idle", StatusText(0));
         EXPECT_EQ("", StatusText(2)) << "the clock started";
-        ExpectStates(Apply(Apply(added, UiEvent::RunStarts), UiEvent::RunEnds));
+        ExpectStates(Shows(ListKind::Added));
         ExpectEntries({{"check.txt", "", "", ""}, {"empty.dat", "", "", ""}});
         // The user learns that nothing was written, and the system's reason.
         ASSERT_EQ(++boxes, watcher.Seen().size());

@@ -44,8 +44,8 @@ TEST_F(RunBehindFill, RunThatWaitedForTheLoadShowsRunningAndOnePressEndsIt) {
              SendMessageA(app.makeButton, BM_CLICK, 0, 0);
          }},
     };
-    const std::string running = Describe(Apply(Listed(), UiEvent::RunStarts));
-    const std::string idle = Describe(Apply(Listed(), UiEvent::RunEnds));
+    const std::string running = Describe(Shows(ListKind::Loaded, true));
+    const std::string idle = Describe(Shows(ListKind::Loaded));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
         CloseMainWindow();
@@ -53,7 +53,7 @@ TEST_F(RunBehindFill, RunThatWaitedForTheLoadShowsRunningAndOnePressEndsIt) {
         Load(first); // Check and Make are on from here
         SendMessageA(app.summaryCheck, BM_SETCHECK, c.summary ? BST_CHECKED : BST_UNCHECKED, 0);
         DeleteFileA(made.c_str());
-        PipeGate gate(c.run); // the new list's first file holds the run there
+        ReadGate gate(c.run); // the new list's first file holds the run there
         const std::string second =
             File("second.sfv", gate.name + " 00000000\r\n" + ManyEntries("empty.dat", 300));
         const std::size_t boxes = watcher.Mark();

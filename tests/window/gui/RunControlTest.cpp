@@ -60,8 +60,8 @@ TEST_F(RunControl, CheckPressedWhileALoadFillsIsAcceptedAtOnceAndChecksTheNewLis
             }
         });
         // The command took effect when pressed, though its run waited behind the load.
-        const std::string running = Describe(Apply(Listed(), UiEvent::RunStarts));
-        const std::string idle = Describe(Apply(Listed(), UiEvent::RunEnds));
+        const std::string running = Describe(Shows(ListKind::Loaded, true));
+        const std::string idle = Describe(Listed());
         for (int i = 0; i < c.clicks; ++i) {
             EXPECT_EQ(i % 2 == 0 ? running : idle, shown[i]) << "after click " << i + 1;
         }
@@ -113,7 +113,7 @@ TEST_F(RunControl, MakePressedWhileALoadFillsIsAcceptedAtOnceAndMakesTheNewList)
                 Click();
             }
         });
-        EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunStarts)), shown);
+        EXPECT_EQ(Describe(Shows(ListKind::Loaded, true)), shown);
         ASSERT_EQ(300, ListRows());
         EXPECT_TRUE(watcher.BoxesSince(boxes, {})) << "a box after the save dialog";
         EXPECT_EQ(Rows(300, abort ? "" : "done"), Column(3));
@@ -126,13 +126,13 @@ TEST_F(RunControl, MakePressedWhileALoadFillsIsAcceptedAtOnceAndMakesTheNewList)
             EXPECT_EQ(lines, bytes.substr(bytes.size() - lines.size()))
                 << "not the new list in full";
         }
-        EXPECT_EQ(Describe(Apply(Listed(), UiEvent::RunEnds)), Describe(ReadControlStates()));
+        EXPECT_EQ(Describe(Listed()), Describe(ReadControlStates()));
         EXPECT_EQ("Idle", StatusText(0));
     }
 }
 
 TEST_F(RunControl, AbortEndsExactlyTheRunInHandAndTheNextRunRunsInFull) {
-    PipeGate gate("next-run");
+    ReadGate gate("next-run");
     File("one.txt", "123456789");
     Load(File("set.sfv", gate.name + " 00000000\r\none.txt CBF43926\r\n"));
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -144,7 +144,7 @@ TEST_F(RunControl, AbortEndsExactlyTheRunInHandAndTheNextRunRunsInFull) {
     EXPECT_EQ((Rows{"", ""}), Column(3));
     Click(); // a new run, from the start
     WaitForWorker();
-    EXPECT_EQ((Rows{"lost", "good"}), Column(3)); // the gate has closed by now
+    EXPECT_EQ((Rows{"bad!", "good"}), Column(3)); // the gate's bytes are not 00000000
 }
 
 TEST_F(RunControl, StatusReadsIdleOnceALoadOrAdditionIsCutShort) {
@@ -271,7 +271,7 @@ TEST_F(RunControl, ClearListMetAsALoadEndsLeavesCheckAndMakeOff) {
         Load(File("second.sfv", "a.bin 00000000\r\nb.bin 00000000\r\nc.bin 00000000\r\n"));
     }
     EXPECT_EQ(0, ListRows());
-    EXPECT_EQ(Describe(Apply(Listed(), UiEvent::ListCleared)), Describe(ReadControlStates()));
+    EXPECT_EQ(Describe(Shows(ListKind::None)), Describe(ReadControlStates()));
     EXPECT_EQ("Idle", StatusText(0));
 }
 

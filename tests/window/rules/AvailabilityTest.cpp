@@ -16,9 +16,8 @@ constexpr const char* kControlNames[kControlCount] = {
 
 // "caption Abort; on: CheckButton ..." so a failure shows which control differs.
 std::string Describe(const ControlStates& states) {
-    std::string text = states.checkCaption == Caption::Abort   ? "caption Abort; on:"
-                       : states.checkCaption == Caption::Check ? "caption Check; on:"
-                                                               : "caption Same; on:";
+    std::string text =
+        states.checkCaption == Caption::Abort ? "caption Abort; on:" : "caption Check; on:";
     for (std::size_t control = 0; control < kControlCount; ++control) {
         if (states.enabled[control]) {
             text += std::string(" ") + kControlNames[control];
@@ -36,73 +35,51 @@ std::string Describe(Caption caption, std::initializer_list<Control> on) {
     return Describe(states);
 }
 
-ControlStates AfterEvents(const std::vector<UiEvent>& events) {
-    ControlStates states = InitialControlStates();
-    for (UiEvent event : events) {
-        states = Apply(states, event);
-    }
-    return states;
-}
-
 using enum Control;
-using enum UiEvent;
+using enum ListKind;
 
 const std::string kAllOn =
     Describe(Caption::Check, {CheckButton, MakeButton, BrowseButton, PathEdit, CheckSfvItem,
                               MakeSfvItem, OpenSfvItem, AddFilesItem, ClearListItem});
-const std::string kStartUp =
+const std::string kNoList =
     Describe(Caption::Check, {BrowseButton, PathEdit, OpenSfvItem, AddFilesItem, ClearListItem});
 
-struct Scenario {
+struct Case {
     const char* name;
-    std::vector<UiEvent> events;
+    WindowHolds holds;
     std::string expected;
 };
 
-const Scenario kScenarios[] = {
-    {"before start-up, as the resources create them", {}, kAllOn},
-    {"start-up", {StartUp}, kStartUp},
-    {"Add Files at start-up makes only Make available",
-     {StartUp, FilesAdded},
+const Case kCases[] = {
+    {"no list: start-up or Clear List", {None, false}, kNoList},
+    {"a loaded list, or a load in progress", {Loaded, false}, kAllOn},
+    {"an added list, or Add Files in progress: Make, never Check",
+     {Added, false},
      Describe(Caption::Check, {MakeButton, BrowseButton, PathEdit, MakeSfvItem, OpenSfvItem,
                                AddFilesItem, ClearListItem})},
-    {"a listed SFV file, then a run starts",
-     {StartUp, SfvListed, RunStarts},
-     Describe(Caption::Abort, {CheckButton})},
-    {"a listed SFV file, then a run ends", {StartUp, SfvListed, RunStarts, RunEnds}, kAllOn},
-    {"Add Files, then a run starts: Abort that cannot be pressed",
-     {StartUp, FilesAdded, RunStarts},
-     Describe(Caption::Abort, {})},
-    {"Add Files, then a run ends: the Check item is on, the button stays off",
-     {StartUp, FilesAdded, RunStarts, RunEnds},
-     Describe(Caption::Check, {MakeButton, BrowseButton, PathEdit, CheckSfvItem, MakeSfvItem,
-                               OpenSfvItem, AddFilesItem, ClearListItem})},
-    {"Add Files after a load keeps Check on", {StartUp, SfvListed, FilesAdded}, kAllOn},
-    {"Clear List after a load", {StartUp, SfvListed, ListCleared}, kStartUp},
+    // Whatever the list, a run can be aborted and nothing else can be started.
+    {"a run of a loaded list", {Loaded, true}, Describe(Caption::Abort, {CheckButton})},
+    {"a run of an added list", {Added, true}, Describe(Caption::Abort, {CheckButton})},
+    {"a run of no list", {None, true}, Describe(Caption::Abort, {CheckButton})},
 };
 
-TEST(AvailabilityTest, FollowsEachScenario) {
-    for (const Scenario& scenario : kScenarios) {
-        SCOPED_TRACE(scenario.name);
-        EXPECT_EQ(scenario.expected, Describe(AfterEvents(scenario.events)));
+TEST(AvailabilityTest, FollowsWhatTheWindowHolds) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, Describe(AvailabilityOf(c.holds)));
     }
 }
 
-TEST(AvailabilityTest, RefusedLoadChangesNothing) {
-    for (const Scenario& scenario : kScenarios) {
-        SCOPED_TRACE(std::string("refused after: ") + scenario.name);
-        const ControlStates before = AfterEvents(scenario.events);
-        EXPECT_EQ(Describe(before), Describe(Apply(before, SfvRefused)));
-    }
+TEST(AvailabilityTest, BeforeStartUpEverythingIsOnAsTheResourcesCreateIt) {
+    EXPECT_EQ(kAllOn, Describe(InitialControlStates()));
 }
 
-TEST(AvailabilityTest, HasOneRowPerEventInOrder) {
+TEST(AvailabilityTest, HasOneRowPerStateInOrder) {
     const std::span<const AvailabilityRow> table = AvailabilityTable();
-    ASSERT_EQ(kUiEventCount, table.size());
+    ASSERT_EQ(kWindowStateCount, table.size());
     for (std::size_t row = 0; row < table.size(); ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
-        EXPECT_EQ(row, static_cast<std::size_t>(table[row].event));
-        EXPECT_EQ(&table[row], &AvailabilityFor(static_cast<UiEvent>(row)));
+        EXPECT_EQ(row, static_cast<std::size_t>(table[row].state));
     }
 }
 

@@ -103,6 +103,9 @@ TEST(DropNames, LeftOutTextSaysHowManyAndWhyOneLinePerReason) {
         {{0, 0, 1},
          "1 dropped file(s) or folder(s) were left out of the list:\n\n"
          "  1 with a path on another drive or share than the first"},
+        {{0, 0, 0, 2},
+         "2 dropped file(s) or folder(s) were left out of the list:\n\n"
+         "  2 with a folder link or junction, which is not followed"},
         {{3, 4},
          "7 dropped file(s) or folder(s) were left out of the list:\n\n"
          "  3 with a name longer than the 255 bytes a list entry holds\n"
