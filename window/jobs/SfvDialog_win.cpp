@@ -93,16 +93,6 @@ bool ToCodePageExactly(const wchar_t* text, int length, char* out, int capacity,
     return true;
 }
 
-void PrepareSfvPathDialog(HWND owner, DWORD flags) {
-    app.openFileName.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    app.openFileName.hwndOwner = owner;
-    app.openFileName.hInstance = app.instance;
-    app.openFileName.lpstrFilter = kSfvFilter;
-    app.openFileName.lpstrFile = app.sfvPath;
-    app.openFileName.nMaxFile = sizeof app.sfvPath;
-    app.openFileName.Flags = flags;
-}
-
 ChosenPath AskForSfvPath(HWND owner, SfvDialogKind kind, char* path, std::size_t maxLength,
                          WORD& nameOffset) {
     static wchar_t file[kDialogPathChars]; // interface thread only

@@ -7,10 +7,6 @@
 
 #include <cstddef>
 
-// The fields that the Open SFV File and Make SFV File dialogs both set in the
-// shared dialog record; every other field keeps what the last dialog left.
-void PrepareSfvPathDialog(HWND owner, DWORD flags);
-
 enum class SfvDialogKind { Open, Save };
 enum class ChosenPath { Taken, Cancelled, Refused };
 

@@ -35,30 +35,29 @@ namespace {
 // Sets a control's enable flag on request (UM_ENABLECONTROL). The program's
 // own code switches its controls from the availability table only.
 LRESULT OnEnableControl(HWND control, BOOL enable) {
-    EnableWindow(control, enable);
+    if (control != nullptr && GetParent(control) == app.mainWindow) {
+        EnableWindow(control, enable); // no other program's window
+    }
     return 0;
+}
+
+LRESULT OnWorkerFillEntry(WPARAM id, LPARAM slot) {
+    FillSlot* named = NamedFillSlot(id, slot);
+    return named != nullptr ? OnFillEntry(*named) : 0;
 }
 
 void OnAbout(HWND hwnd) {
     MessageBoxA(hwnd, kAboutText, "About", MB_OK | MB_ICONINFORMATION);
 }
 
-void OnOpenSfv(HWND hwnd) {
-    PrepareSfvPathDialog(hwnd,
-                         OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
-    if (GetOpenFileNameA(&app.openFileName)) {
-        SetDlgItemTextA(hwnd, IDC_SFVPATH, app.sfvPath);
-    }
-}
-
 void RunMenuCommand(HWND hwnd, UINT id) {
     switch (id) {
     case IDM_CHECKSFV: OnCheckCommand(); break;
     case IDM_MAKESFV: OnMakeCommand(hwnd); break;
-    case IDM_EXIT: DestroyWindow(hwnd); break;
+    case IDM_EXIT: OnCloseRequest(hwnd); break;
     case IDM_ABOUT: OnAbout(hwnd); break;
     case IDM_ADDFILES: OnAddFilesCommand(hwnd); break;
-    case IDM_OPENSFV: OnOpenSfv(hwnd); break;
+    case IDM_OPENSFV: OnOpenSfvCommand(hwnd); break;
     case IDM_CLEARLIST: OnClearListCommand(hwnd); break;
     case IDM_ASSOCIATE: AssociateSfvFiles(); break;
     default: break;
@@ -110,6 +109,7 @@ LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: CreateMainStatusBar(hwnd); return 0;
+    case WM_CLOSE: OnCloseRequest(hwnd); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
     case WM_NOTIFY: return OnNotify(hwnd, wParam, lParam);
@@ -121,15 +121,20 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case UM_ENABLECONTROL:
         return OnEnableControl(reinterpret_cast<HWND>(wParam), static_cast<BOOL>(lParam));
-    // What the workers report, each to its one handler.
-    case UM_FILLENTRY: return OnFillEntry(*reinterpret_cast<FillSlot*>(lParam));
-    case UM_CHECKBEGIN: return OnCheckEntryBegin(static_cast<int>(wParam));
-    case UM_RUNRESULTS: return OnRunResults();
-    case UM_CHECKSUMMARY: return OnCheckSummary();
-    case UM_JOBDONE: return OnJobDone(reinterpret_cast<Job*>(lParam));
-    case UM_MAKESTARTS: return OnMakeStarts();
-    case UM_STARTCLOCK: return OnStartClock();
-    case UM_READENTRIES: return OnReadEntries(static_cast<int>(wParam));
+    // What the workers report, each to its one handler, when it names a job
+    // the owner holds: anyone can send these.
+    case UM_FILLENTRY: return OnWorkerFillEntry(wParam, lParam);
+    case UM_CHECKBEGIN:
+        return NamesRunningJob(lParam, JobKind::Check) ? OnCheckEntryBegin(static_cast<int>(wParam))
+                                                       : 0;
+    case UM_RUNRESULTS: return NamesRunningRun(lParam) ? OnRunResults() : 0;
+    case UM_CHECKSUMMARY: return NamesRunningJob(lParam, JobKind::Check) ? OnCheckSummary() : 0;
+    case UM_JOBDONE: return OnJobDone(lParam);
+    case UM_PATHOPENED: return OnPathOpened(lParam);
+    case UM_MAKESTARTS: return NamesRunningJob(lParam, JobKind::Make) ? OnMakeStarts() : 0;
+    case UM_STARTCLOCK: return NamesRunningJob(lParam, JobKind::Make) ? OnStartClock() : 0;
+    case UM_READENTRIES:
+        return NamesRunningRun(lParam) ? OnReadEntries(static_cast<int>(wParam)) : 0;
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.

@@ -236,8 +236,7 @@ TEST_F(MainWindow, OpenSfvFileCancelledChangesNothing) {
     EXPECT_EQ(76u, app.openFileName.lStructSize);
     // The dialog may add its own bits on return (OFN_ENABLESIZING under Wine).
     EXPECT_EQ(0x00081804u, app.openFileName.Flags & ~static_cast<DWORD>(0x00800000));
-    EXPECT_EQ(256u, app.openFileName.nMaxFile);
-    EXPECT_EQ(app.sfvPath, app.openFileName.lpstrFile);
+    EXPECT_NE(app.sfvPath, app.openFileName.lpstrFile) << "each dialog has a buffer of its own";
     EXPECT_EQ(app.mainWindow, app.openFileName.hwndOwner);
     const char filter[] = "SFV Files (*.sfv)\0*.sfv\0All Files (*.*)\0*.*\0";
     ASSERT_NE(nullptr, app.openFileName.lpstrFilter);
