@@ -12,13 +12,15 @@ namespace zavrik::cli {
 
 namespace {
 
-enum class JobState : unsigned char { Waiting, Done, Abandoned };
+// Each job's state is its own atomic, so a worker takes no lock for a job
+// unless the emitter waits for that very job: with many small jobs (lost
+// files, say) one shared lock per job would cost more than the jobs.
+enum JobState : unsigned char { kWaiting, kStarted, kDone, kAbandoned };
 
 class OrderedRun {
   public:
     OrderedRun(const PoolJobs& jobs, const std::atomic<bool>& stop)
-        : jobs_(jobs), stop_(stop), states_(jobs.count, JobState::Waiting),
-          started_(jobs.count, false) {}
+        : jobs_(jobs), stop_(stop), states_(jobs.count) {}
 
     std::size_t Run() {
         const PoolLane whole{jobs_.threads, jobs_.startOrder};
@@ -58,16 +60,13 @@ class OrderedRun {
                 return;
             }
             const std::size_t job = JobAt(lane, n);
-            {
-                std::lock_guard lock(mutex_);
-                started_[job] = true;
-            }
-            // Stop is read after started_ is set, so a job the emitter skipped
-            // as never started cannot finish after all.
+            states_[job].store(kStarted);
+            // Stop is read after the job is marked started, so a job the
+            // emitter skipped as never started cannot finish after all.
             const bool finished = !stop_.load() && jobs_.work(job);
-            std::lock_guard lock(mutex_);
-            states_[job] = finished ? JobState::Done : JobState::Abandoned;
-            if (job == awaited_) { // the emitter sleeps on no other job
+            states_[job].store(finished ? kDone : kAbandoned);
+            if (job == awaited_.load()) { // the emitter sleeps on no other job
+                std::lock_guard lock(mutex_);
                 changed_.notify_all();
             }
         }
@@ -91,12 +90,14 @@ class OrderedRun {
         lastTick_ = std::chrono::steady_clock::now();
         std::unique_lock lock(mutex_);
         for (std::size_t i = 0; i < jobs_.count; ++i) {
-            awaited_ = i;
-            while (states_[i] == JobState::Waiting && !(stop_.load() && !started_[i])) {
+            // Stored before the state is read: a worker that finishes job i
+            // after this either is seen done below or sees it awaited and wakes us.
+            awaited_.store(i);
+            while (!Ended(i) && !(stop_.load() && states_[i].load() == kWaiting)) {
                 changed_.wait_for(lock, jobs_.tickInterval);
                 TickWhenDue(lock);
             }
-            if (states_[i] != JobState::Done) {
+            if (states_[i].load() != kDone) {
                 continue;
             }
             lock.unlock();
@@ -108,11 +109,15 @@ class OrderedRun {
         return emitted;
     }
 
+    bool Ended(std::size_t job) const {
+        const unsigned char state = states_[job].load();
+        return state == kDone || state == kAbandoned;
+    }
+
     const PoolJobs& jobs_;
     const std::atomic<bool>& stop_;
-    std::vector<JobState> states_;
-    std::vector<bool> started_;
-    std::size_t awaited_ = 0; // the job the emitter waits for next
+    std::vector<std::atomic<unsigned char>> states_; // JobState; value-initialized to kWaiting
+    std::atomic<std::size_t> awaited_{0};            // the job the emitter waits for next
     std::chrono::steady_clock::time_point lastTick_;
     std::mutex mutex_;
     std::condition_variable changed_;
