@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -41,26 +42,49 @@ bool ParseDeviceNumber(const std::string& text, std::uint64_t& device) {
     return true;
 }
 
+// The folder a file's path names it in ("/" for a file in the root).
+std::string FolderOfFile(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 class SystemDeviceQuery final : public DeviceQuery {
   public:
+    // The device of the file's folder, looked up once per folder: a list of a
+    // million entries costs one look-up per folder before the first read, and
+    // a file missing from a folder that exists is tried with its folder's
+    // files. A file linked to another disk is read in its folder's turn,
+    // which can cost speed, never a result.
     std::optional<std::uint64_t> DeviceOf(const std::string& path) override {
+        std::string folder = FolderOfFile(path);
+        const auto known = deviceOfFolder_.find(folder);
+        if (known != deviceOfFolder_.end())
+            return known->second;
+        std::optional<std::uint64_t> device;
         struct stat st;
-        if (::stat(path.c_str(), &st) != 0)
-            return std::nullopt;
-        return static_cast<std::uint64_t>(st.st_dev);
+        if (::stat(folder.c_str(), &st) == 0)
+            device = static_cast<std::uint64_t>(st.st_dev);
+        deviceOfFolder_.emplace(std::move(folder), device);
+        return device;
     }
 
+    // Asked of the sample's folder, which exists where the sample may not.
     DeviceInfo Describe(std::uint64_t device, const std::string& samplePath) override {
+        const std::string folder = FolderOfFile(samplePath);
         struct statfs fs;
-        if (::statfs(samplePath.c_str(), &fs) == 0 &&
+        if (::statfs(folder.c_str(), &fs) == 0 &&
             IsNetworkFileSystem(static_cast<std::uint64_t>(fs.f_type)))
             return DeviceInfo{device, DeviceKind::Network};
         if (major(device) == 0)
-            return DescribeThroughMount(device, samplePath);
+            return DescribeThroughMount(device, folder);
         return DescribeBlockDevice("/sys", device);
     }
 
   private:
+    std::unordered_map<std::string, std::optional<std::uint64_t>> deviceOfFolder_;
+
     // A file system such as btrfs gives its files device numbers of its own
     // (one per subvolume); the disk is the block device it was mounted from.
     static DeviceInfo DescribeThroughMount(std::uint64_t device, const std::string& samplePath) {

@@ -8,8 +8,11 @@ namespace zavrik::cli {
 namespace {
 
 // Files whose device cannot be found (most often: they are missing) share this
-// group; opening them fails at once, so how they are scheduled does not matter.
+// group. Opening them fails at once, after a look-up in their folder; many
+// threads looking up names in one folder only wait for each other there, so
+// a few are enough.
 constexpr std::uint64_t kUnreachableDevice = std::numeric_limits<std::uint64_t>::max();
+constexpr int kUnreachableReaders = 4;
 
 int SolidStateReaders(int hardwareThreads) {
     return std::clamp(hardwareThreads, 2, kMaxSolidStateReaders);
@@ -76,6 +79,9 @@ std::vector<DeviceGroup> PlanReads(std::span<const std::string> paths, DeviceQue
             } else {
                 group = groups.size();
                 groups.push_back(GroupFor(info, settings));
+                if (!device) {
+                    groups.back().readers = std::min(groups.back().readers, kUnreachableReaders);
+                }
                 groupOfId.emplace(info.id, group);
             }
             known = groupOfDevice.emplace(number, group).first;

@@ -26,7 +26,8 @@ struct DeviceInfo {
 class DeviceQuery {
   public:
     virtual ~DeviceQuery() = default;
-    // The device number of the file, or nothing when the file cannot be reached.
+    // The device number of the file, or nothing when the file cannot be
+    // reached. The system's query answers for the file's folder, once a folder.
     virtual std::optional<std::uint64_t> DeviceOf(const std::string& path) = 0;
     // Asked once per device number; samplePath is one file on that device.
     virtual DeviceInfo Describe(std::uint64_t device, const std::string& samplePath) = 0;

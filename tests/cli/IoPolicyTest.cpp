@@ -90,9 +90,11 @@ TEST(IoPolicy, PlanGroupsFilesByPhysicalDeviceInListOrder) {
     EXPECT_EQ(groups[2].files, (std::vector<std::size_t>{2}));
     EXPECT_EQ(groups[2].readers, kNetworkReaders);
     // Files whose device is not found (missing files) still get read, or
-    // reported, in a group of their own.
+    // reported, in a group of their own, by a few threads: they only look
+    // names up.
     EXPECT_EQ(groups[3].device.kind, DeviceKind::Unknown);
     EXPECT_EQ(groups[3].files, (std::vector<std::size_t>{5, 7}));
+    EXPECT_EQ(groups[3].readers, 4);
     // Each device number is described once, however many files it holds.
     for (const auto& [device, calls] : fake.describeCalls)
         EXPECT_EQ(calls, 1) << device;
