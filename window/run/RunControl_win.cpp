@@ -415,6 +415,12 @@ void OnMakeCommand(HWND window) {
     if (work == nullptr) {
         return;
     }
+    // The save dialog's own loop carries out messages meanwhile: a run or a
+    // Clear List accepted there leaves nothing for this make to write.
+    if (jobs.run != nullptr || !ControlAvailable(Control::MakeSfvItem)) {
+        GlobalFree(work);
+        return;
+    }
     Job* job = NewJob(JobKind::Make, MakeSfvThread, work);
     if (job == nullptr) {
         GlobalFree(work);

@@ -374,3 +374,23 @@ TEST(RunControlStart, AWindowThatCannotBeMadeIsReportedAndGivesNoWindow) {
         }
     }
 }
+
+// A check accepted inside the make's save dialog (its loop carries out what
+// is posted meanwhile) and still running when the dialog returns is the run;
+// the make is dropped, never queued behind it as a run the owner cannot see.
+TEST_F(RunControl, RunAcceptedDuringMakesSaveDialogLeavesTheMakeUndone) {
+    ReadGate gate("save-dialog");                       // holds the check on its one file
+    Load(File("set.sfv", gate.name + " A684C7C6\r\n")); // the gate's bytes: 0123456789
+    SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+    const std::string made = folder + "\\made.sfv";
+    PostMessageA(app.mainWindow, WM_COMMAND, IDM_CHECKSFV, 0);
+    watcher.Queue({Answer::FileName, made, {}});
+    SendMessageA(app.mainWindow, WM_COMMAND, IDM_MAKESFV, 0);
+    ASSERT_TRUE(gate.Reached()) << "the check did not begin inside the dialog";
+    gate.Release();
+    WaitForWorker();
+    EXPECT_EQ("good", ListText(0, 3));
+    EXPECT_FALSE(FileExists(made)) << "a second run was made behind the check";
+    EXPECT_EQ(Describe(Shows(ListKind::Loaded)), Describe(ReadControlStates()));
+    EXPECT_EQ("Idle", StatusText(0));
+}
