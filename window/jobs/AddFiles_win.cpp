@@ -175,25 +175,6 @@ bool FormPickedNames(const wchar_t* selection, std::size_t chars, std::size_t na
     return true;
 }
 
-std::size_t FormatPickedLeftOut(char* out, std::size_t capacity, zavrik::LeftOutCounts counts) {
-    // The drop's text, told of picked files.
-    char dropText[400];
-    if (capacity == 0 || zavrik::FormatLeftOutText(dropText, sizeof dropText, counts) == 0) {
-        if (capacity > 0) {
-            out[0] = '\0';
-        }
-        return 0;
-    }
-    const char* reasons = std::strchr(dropText, '\n');
-    const int n = std::snprintf(out, capacity, "%lu picked file(s) were left out of the list:%s",
-                                static_cast<unsigned long>(counts.Total()), reasons);
-    if (n <= 0 || static_cast<std::size_t>(n) >= capacity) {
-        out[0] = '\0';
-        return 0;
-    }
-    return static_cast<std::size_t>(n);
-}
-
 void ChangeToDialogFolder(const char* path, WORD nameOffset) {
     // Several files: the folder and its NUL; one file: the path up to its name.
     char folder[MAX_PATH];
@@ -256,8 +237,9 @@ DWORD WINAPI AddFilesThread(LPVOID parameter) {
     ReportJobDone(*job);
     // The box is the worker's, owned by the main window so that it comes up in
     // front of it. It speaks only of a list that was shown whole.
-    if (selection->added.ended && FormatPickedLeftOut(selection->boxText, sizeof selection->boxText,
-                                                      selection->leftOut) > 0) {
+    if (selection->added.ended &&
+        zavrik::FormatLeftOutText(selection->boxText, sizeof selection->boxText, selection->leftOut,
+                                  "picked file(s)") > 0) {
         MessageBoxA(app.mainWindow, selection->boxText, "Add Files", MB_OK | MB_ICONWARNING);
     }
     FreeSelection(selection);

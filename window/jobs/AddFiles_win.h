@@ -46,7 +46,3 @@ using PickedNameSink = bool (*)(void* context, const char* name);
 // out and counted, never cut. Returns false when the sink stopped it.
 bool FormPickedNames(const wchar_t* selection, std::size_t chars, std::size_t nameOffset,
                      PickedNameSink sink, void* context, zavrik::LeftOutCounts& leftOut);
-
-// The box text that says how many picked files were left out and why; its
-// length, 0 when none was.
-std::size_t FormatPickedLeftOut(char* out, std::size_t capacity, zavrik::LeftOutCounts counts);

@@ -1,6 +1,7 @@
 #include "window/rules/DropNames.h"
 
 #include "core/sfv/SfvFormat.h"
+#include "window/rules/CountedText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -126,35 +127,16 @@ void LeftOutCounts::Count(LeftOutReason reason) {
     }
 }
 
-std::size_t FormatLeftOutText(char* out, std::size_t capacity, LeftOutCounts counts) {
-    if (capacity == 0) {
-        return 0;
-    }
-    out[0] = '\0';
-    if (counts.Total() == 0) {
-        return 0;
-    }
-    const auto count = [](std::uint32_t n) { return static_cast<unsigned long>(n); };
-    int n = std::snprintf(out, capacity,
-                          "%lu dropped file(s) or folder(s) were left out of the list:\n",
-                          count(counts.Total()));
-    std::size_t length = n > 0 ? static_cast<std::size_t>(n) : capacity;
-    const auto line = [&](std::uint32_t number, const char* why) {
-        if (number == 0 || length >= capacity) {
-            return;
-        }
-        n = std::snprintf(out + length, capacity - length, "\n  %lu with %s", count(number), why);
-        length += n > 0 ? static_cast<std::size_t>(n) : capacity;
-    };
-    line(counts.tooLong, "a name longer than the 255 bytes a list entry holds");
-    line(counts.notInCodePage, "a name that this system's code page cannot write");
-    line(counts.otherDrive, "a path on another drive or share than the first");
-    line(counts.links, "a folder link or junction, which is not followed");
-    if (length >= capacity) {
-        out[0] = '\0';
-        return 0;
-    }
-    return length;
+std::size_t FormatLeftOutText(char* out, std::size_t capacity, LeftOutCounts counts,
+                              const char* what) {
+    char headline[100];
+    std::snprintf(headline, sizeof headline, " %s were left out of the list:", what);
+    return FormatCountedText(
+        out, capacity, headline,
+        {{counts.tooLong, "with a name longer than the 255 bytes a list entry holds"},
+         {counts.notInCodePage, "with a name that this system's code page cannot write"},
+         {counts.otherDrive, "with a path on another drive or share than the first"},
+         {counts.links, "with a folder link or junction, which is not followed"}});
 }
 
 bool ListedBefore(std::string_view a, std::string_view b) {

@@ -47,7 +47,9 @@ struct LeftOutCounts {
 
 // The box text that says how many were left out and why, one line per
 // reason; returns its length, 0 when nothing was left out or it does not fit.
-std::size_t FormatLeftOutText(char* out, std::size_t capacity, LeftOutCounts counts);
+// what names them in the headline.
+std::size_t FormatLeftOutText(char* out, std::size_t capacity, LeftOutCounts counts,
+                              const char* what = "dropped file(s) or folder(s)");
 
 // The order in which a folder's entries are listed: without regard to ASCII
 // case, then by bytes, so the list reads the same on every file system.

@@ -1,5 +1,7 @@
 #include "window/rules/ListedNames.h"
 
+#include "window/rules/CountedText.h"
+
 #include <cstdio>
 
 namespace zavrik {
@@ -109,32 +111,11 @@ void RefusedCounts::Count(NameRefusal refusal) {
 }
 
 std::size_t FormatRefusedText(char* out, std::size_t capacity, RefusedCounts counts) {
-    if (capacity == 0) {
-        return 0;
-    }
-    out[0] = '\0';
-    if (counts.Total() == 0) {
-        return 0;
-    }
-    const auto count = [](std::uint32_t n) { return static_cast<unsigned long>(n); };
-    int n = std::snprintf(out, capacity,
-                          "%lu entry(s) of this list will not be opened and show as lost:\n",
-                          count(counts.Total()));
-    std::size_t length = n > 0 ? static_cast<std::size_t>(n) : capacity;
-    const auto line = [&](std::uint32_t number, const char* why) {
-        if (number == 0 || length >= capacity) {
-            return;
-        }
-        n = std::snprintf(out + length, capacity - length, "\n  %lu naming %s", count(number), why);
-        length += n > 0 ? static_cast<std::size_t>(n) : capacity;
-    };
-    line(counts.network, "a network path (\\\\server\\...), which would connect to that host");
-    line(counts.device, "a device (CON, NUL, COM1, LPT1, \\\\.\\, \\\\?\\ and the like)");
-    if (length >= capacity) {
-        out[0] = '\0';
-        return 0;
-    }
-    return length;
+    return FormatCountedText(
+        out, capacity, " entry(s) of this list will not be opened and show as lost:",
+        {{counts.network,
+          "naming a network path (\\\\server\\...), which would connect to that host"},
+         {counts.device, "naming a device (CON, NUL, COM1, LPT1, \\\\.\\, \\\\?\\ and the like)"}});
 }
 
 } // namespace zavrik
