@@ -9,7 +9,9 @@
 #include "cli/platform/RenameFile.h"
 #include "core/sfv/SummaryLines.h"
 #include "core/sfv/SfvFormat.h"
+#include "core/text/TextBytes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -172,20 +174,30 @@ class ListSearch {
         if (match.extras.size() > 1) {
             std::string names;
             for (std::size_t x : match.extras) {
-                names += (names.empty() ? "" : ", ") + extras_[x].name;
+                names += (names.empty() ? "" : ", ") + N(extras_[x].name);
             }
-            Tell(Shown(listed) + " may be any of " + names + "; not renamed");
+            Tell(N(Shown(listed)) + " may be any of " + names + "; not renamed");
             return;
         }
         const std::string& found = extras_[match.extras[0]].name;
         results_[job].foundAs = found;
         if (!match.renamable) {
-            Tell(found + " may be more than one lost entry; not renamed to " + Shown(listed));
+            Tell(N(found) + " may be more than one lost entry; not renamed to " + N(Shown(listed)));
             return;
         }
-        if (context_.options.rename) {
-            RenameBack(found, TargetOf(NormalPath(listed)));
+        if (!context_.options.rename) {
+            return;
         }
+        // A check reads "a/../b" through a as it is on disk (a link, or a
+        // folder that is missing); a rename to the text's "b" would repair nothing.
+        if (HasParentPart(listed)) {
+            std::string asListed = listed; // relative to the list's folder, ".." kept
+            RelativeName(list_.folder, listed, !FileNamesAreCaseSensitive(), '/', asListed);
+            Tell(N(found) + " not renamed to " + N(asListed) +
+                 ": a name through '..' is never a rename's target");
+            return;
+        }
+        RenameBack(found, TargetOf(NormalPath(listed)));
     }
 
     // A list written on Windows may name a folder that exists in another letter
@@ -205,7 +217,7 @@ class ListSearch {
     void RenameBack(const std::string& found, const std::string& to) {
         std::string inside;
         if (!RelativeName(list_.folder, to, !FileNamesAreCaseSensitive(), '/', inside)) {
-            Tell(found + " not renamed to " + to + ": it lies outside the list's folder");
+            Tell(N(found) + " not renamed to " + N(to) + ": it lies outside the list's folder");
             return;
         }
         std::string error;
@@ -213,23 +225,40 @@ class ListSearch {
             if (ProbeRenameBelowFolder(list_.folder, inside, error) == RenameOutcome::Outside) {
                 TellOutside(found, inside, error);
             } else {
-                Say("would rename " + found + " -> " + inside);
+                Say("would rename " + N(found) + " -> " + N(inside));
             }
             return;
         }
         switch (RenameBelowFolder(list_.folder, found, inside, error)) {
-        case RenameOutcome::Renamed: Say("renamed " + found + " -> " + inside); break;
+        case RenameOutcome::Renamed: Say("renamed " + N(found) + " -> " + N(inside)); break;
         case RenameOutcome::NameTaken:
-            Tell(found + " not renamed to " + inside + ": that name is taken");
+            Tell(N(found) + " not renamed to " + N(inside) + ": that name is taken");
             break;
         case RenameOutcome::Outside: TellOutside(found, inside, error); break;
-        case RenameOutcome::Failed: Tell(found + " not renamed to " + inside + ": " + error); break;
+        case RenameOutcome::Failed:
+            Tell(N(found) + " not renamed to " + N(inside) + ": " + error);
+            break;
         }
     }
 
     void TellOutside(const std::string& found, const std::string& inside, const std::string& link) {
-        Tell(found + " not renamed to " + inside + ": " + link +
+        Tell(N(found) + " not renamed to " + N(inside) + ": " + N(link) +
              " is a link, and a rename never leaves the list's folder");
+    }
+
+    // A name as the terminal is shown it: control characters escaped, a very
+    // long one cut.
+    static std::string N(const std::string& name) { return ShownText(name); }
+
+    static bool HasParentPart(const std::string& path) {
+        for (std::size_t at = 0; at <= path.size();) {
+            const std::size_t slash = std::min(path.find('/', at), path.size());
+            if (path.compare(at, slash - at, "..") == 0 && slash - at == 2) {
+                return true;
+            }
+            at = slash + 1;
+        }
+        return false;
     }
 
     std::string Shown(const std::string& path) const {

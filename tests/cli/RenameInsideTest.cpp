@@ -86,6 +86,51 @@ TEST(RenameInside, ALinkedFolderOnTheWayRefusesTheRename) {
         }
     }
 }
+
+// A check reads "a/../b" through a as it is on disk: through a link, or not
+// at all when a is missing; a rename to the text's "b" would repair nothing.
+TEST(RenameInside, ANameThroughParentIsNeverARenamesTarget) {
+    for (const char* listed : {"out/../moved.bin", "sub/../moved.bin", "gone/../moved.bin"}) {
+        SCOPED_TRACE(listed);
+        ScratchFolder dir;
+        dir.Write("list/x.bin", "abc");
+        dir.Write("list/sub/keep", "k");
+        dir.Write("elsewhere/keep", "k");
+        fs::create_directory_symlink(dir.Root() / "elsewhere", dir.Root() / "list" / "out");
+        dir.Write("list/list.sfv", std::string(listed) + " 352441C2\r\n");
+        CliRunner cli;
+        const RunResult r = cli.Run({"check", "--rename", dir / "list/list.sfv"});
+        EXPECT_EQ(1, r.code);
+        EXPECT_EQ(std::string::npos, r.out.find("rename")) << r.out;
+        EXPECT_NE(std::string::npos, r.err.find("x.bin not renamed to " + std::string(listed) +
+                                                ": a name through '..' is never a rename's target"))
+            << r.err;
+        EXPECT_TRUE(fs::exists(dir.Root() / "list/x.bin"));
+        EXPECT_FALSE(fs::exists(dir.Root() / "list/moved.bin"));
+    }
+}
+
+// The rename lines name files as the terminal is shown them: a control
+// character escaped, a very long name cut with a mark.
+TEST(RenameInside, RenameLinesShowNamesEscapedAndCut) {
+    ScratchFolder dir;
+    dir.Write("ren\x1b[7mamed", "abc");
+    const std::string longName(5000, 'L');
+    dir.Write("list.sfv", "orig 352441C2\r\n" + longName + " 352441C2\r\n");
+    CliRunner cli;
+    const RunResult r = cli.Run({"check", "--rename", "--dry-run", dir / "list.sfv"});
+    EXPECT_EQ(std::string::npos, r.out.find('\x1b')) << r.out;
+    EXPECT_EQ(std::string::npos, r.err.find('\x1b')) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("ren\\x1b[7mamed may be more than one lost entry"))
+        << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find(longName)) << "a long name printed whole";
+    EXPECT_NE(std::string::npos, r.err.find("(cut: 5000 bytes in all)")) << r.err;
+
+    dir.Write("list.sfv", "orig 352441C2\r\n");
+    const RunResult one = cli.Run({"check", "--rename", "--dry-run", dir / "list.sfv"});
+    EXPECT_NE(std::string::npos, one.out.find("would rename ren\\x1b[7mamed -> orig\n")) << one.out;
+    EXPECT_EQ(std::string::npos, one.out.find('\x1b')) << one.out;
+}
 #endif
 
 } // namespace
