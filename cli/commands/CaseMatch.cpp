@@ -80,6 +80,12 @@ std::string CaseMatcher::Find(const std::string& folder, const std::string& path
         }
         pos = end;
     }
+    // A match in a folder's case can still end at a file another entry names
+    // exactly: that file is that entry's.
+    if (namedExactly && NormalPath(current) != NormalPath(path) &&
+        namedExactly(NormalPath(current))) {
+        return {};
+    }
     return current;
 }
 

@@ -185,19 +185,9 @@ class ListSearch {
             Tell(N(found) + " may be more than one lost entry; not renamed to " + N(Shown(listed)));
             return;
         }
-        if (!context_.options.rename) {
-            return;
+        if (context_.options.rename) {
+            RenameBack(found, listed);
         }
-        // A check reads "a/../b" through a as it is on disk (a link, or a
-        // folder that is missing); a rename to the text's "b" would repair nothing.
-        if (HasParentPart(listed)) {
-            std::string asListed = listed; // relative to the list's folder, ".." kept
-            RelativeName(list_.folder, listed, !FileNamesAreCaseSensitive(), '/', asListed);
-            Tell(N(found) + " not renamed to " + N(asListed) +
-                 ": a name through '..' is never a rename's target");
-            return;
-        }
-        RenameBack(found, TargetOf(NormalPath(listed)));
     }
 
     // A list written on Windows may name a folder that exists in another letter
@@ -211,13 +201,26 @@ class ListSearch {
         if (found.empty() || StatPath(found).kind != FileKind::Folder) {
             return listed;
         }
-        return JoinPath(found, listed.substr(parent.size() + 1));
+        // Where that folder holds the name already, the list tells the two
+        // folders apart: the file goes back into its own.
+        const std::string target = JoinPath(found, listed.substr(parent.size() + 1));
+        return StatPath(target).kind == FileKind::Missing ? target : listed;
     }
 
-    void RenameBack(const std::string& found, const std::string& to) {
+    void RenameBack(const std::string& found, const std::string& listed) {
+        const std::string to = TargetOf(NormalPath(listed));
         std::string inside;
         if (!RelativeName(list_.folder, to, !FileNamesAreCaseSensitive(), '/', inside)) {
             Tell(N(found) + " not renamed to " + N(to) + ": it lies outside the list's folder");
+            return;
+        }
+        // A check reads "a/../b" through a as it is on disk (a link, or a
+        // folder that is missing); a rename to the text's "b" would repair nothing.
+        if (HasParentPart(listed)) {
+            std::string asListed = listed; // relative to the list's folder, ".." kept
+            RelativeName(list_.folder, listed, !FileNamesAreCaseSensitive(), '/', asListed);
+            Tell(N(found) + " not renamed to " + N(asListed) +
+                 ": a name through '..' is never a rename's target");
             return;
         }
         std::string error;

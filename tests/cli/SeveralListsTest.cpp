@@ -49,27 +49,40 @@ TEST(SeveralLists, ALongerLaterListIsSearchedOnItsOwn) {
 // Photo.jpg and photo.jpg are both listed; photo.jpg was renamed away. The
 // file Photo.jpg is its own entry's, never photo.jpg's match in another case.
 TEST(SeveralLists, AFileAnEntryNamesExactlyIsNoOtherEntrysCaseMatch) {
-    ScratchFolder dir;
-    dir.Write("Photo.jpg", "abc");
-    dir.Write("photo.jpg", "123456789");
-    CliRunner cli;
-    ASSERT_EQ(0,
-              cli.Run({"make", "-o", dir / "list.sfv", dir / "Photo.jpg", dir / "photo.jpg"}).code);
-    fs::rename(dir.Root() / "photo.jpg", dir.Root() / "moved.jpg");
+    const struct {
+        const char* kept;  // named exactly by one entry
+        const char* moved; // the other entry's file, renamed away
+        const char* from;  // what it was renamed to
+        const char* to;    // the rename back, as printed
+    } cases[] = {
+        {"Photo.jpg", "photo.jpg", "moved.jpg", "moved.jpg -> photo.jpg"},
+        {"Disc/a.txt", "disc/a.txt", "moved", "moved/a.txt -> disc/a.txt"}, // a folder's case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moved);
+        ScratchFolder dir;
+        dir.Write(c.kept, "abc");
+        dir.Write(c.moved, "123456789");
+        CliRunner cli;
+        ASSERT_EQ(0, cli.Run({"make", "-o", dir / "list.sfv", dir / c.kept, dir / c.moved}).code);
+        const std::string movedTop = std::string(c.moved).substr(0, std::string(c.moved).find('/'));
+        fs::rename(dir.Root() / movedTop, dir.Root() / c.from);
 
-    const RunResult plain = cli.Run({"check", dir / "list.sfv"});
-    EXPECT_EQ(1, plain.code);
-    EXPECT_NE(std::string::npos, plain.out.find("good       Photo.jpg\n")) << plain.out;
-    EXPECT_NE(std::string::npos,
-              plain.out.find("lost       photo.jpg  (No such file or directory)\n"))
-        << plain.out;
+        const RunResult plain = cli.Run({"check", dir / "list.sfv"});
+        EXPECT_EQ(1, plain.code);
+        EXPECT_NE(std::string::npos, plain.out.find("good       " + std::string(c.kept) + "\n"))
+            << plain.out;
+        EXPECT_NE(std::string::npos, plain.out.find("lost       " + std::string(c.moved) +
+                                                    "  (No such file or directory)\n"))
+            << plain.out;
 
-    const RunResult renamed = cli.Run({"check", "--rename", dir / "list.sfv"});
-    EXPECT_NE(std::string::npos, renamed.out.find("renamed moved.jpg -> photo.jpg\n"))
-        << renamed.out << renamed.err;
-    EXPECT_EQ("123456789", dir.Read("photo.jpg"));
-    EXPECT_EQ("abc", dir.Read("Photo.jpg"));
-    EXPECT_EQ(0, cli.Run({"check", dir / "list.sfv"}).code);
+        const RunResult renamed = cli.Run({"check", "--rename", dir / "list.sfv"});
+        EXPECT_NE(std::string::npos, renamed.out.find("renamed " + std::string(c.to) + "\n"))
+            << renamed.out << renamed.err;
+        EXPECT_EQ("123456789", dir.Read(c.moved));
+        EXPECT_EQ("abc", dir.Read(c.kept));
+        EXPECT_EQ(0, cli.Run({"check", dir / "list.sfv"}).code);
+    }
 }
 
 // Many lost names in one folder, some of them there in another case: each is
