@@ -359,6 +359,13 @@ std::string FollowLinks(const std::string& path) {
     return target;
 }
 
+// Links that lead back to each other, or on past any sensible depth, end at
+// no file: writing "through" them would replace the last link with a file.
+bool EndsAtALink(const std::string& target) {
+    struct stat st {};
+    return ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // A file that is there but may not be written: no write permission for
 // anyone (refused even where root could write it, as the window refuses a
 // read-only file), or none for this user.
@@ -394,6 +401,9 @@ std::string FileBehindLinks(const std::string& path) {
 
 Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
     const std::string target = FollowLinks(finalPath);
+    if (EndsAtALink(target)) {
+        return KindFailure(FailureKind::Other, "its links lead to no file");
+    }
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && IsReadOnly(target, old)) {
         return KindFailure(FailureKind::Other, "it is read-only");
@@ -407,6 +417,9 @@ Failure OutputFile::CheckReplaceable(const std::string& finalPath) {
 Failure OutputFile::Create(const std::string& finalPath) {
     Discard();
     finalPath_ = FollowLinks(finalPath);
+    if (EndsAtALink(finalPath_)) {
+        return KindFailure(FailureKind::Other, "its links lead to no file");
+    }
     struct stat old {};
     const bool replacing = ::stat(finalPath_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacing && IsReadOnly(finalPath_, old)) {

@@ -81,6 +81,19 @@ TEST_F(ListReplacePosix, ListBehindASymbolicLinkIsWrittenThrough) {
     EXPECT_NE(std::string::npos, dir.Read("real/list.sfv").find("\r\nnew.txt CBF43926\r\n"));
 }
 
+// Links that lead back to each other end at no file: the list is refused and
+// both links stay links, never replaced by a regular file.
+TEST_F(ListReplacePosix, ListBehindLinksInALoopIsRefused) {
+    fs::create_symlink("loop2.sfv", dir.Root() / "loop1.sfv");
+    fs::create_symlink("loop1.sfv", dir.Root() / "loop2.sfv");
+    for (const std::vector<std::string>& args : Replacers(dir / "loop1.sfv")) {
+        const RunResult r = cli.Run(args);
+        EXPECT_EQ(2, r.code) << args[0] << ": " << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir.Root() / "loop1.sfv")) << args[0];
+        EXPECT_TRUE(fs::is_symlink(dir.Root() / "loop2.sfv")) << args[0];
+    }
+}
+
 // A console that, when update says it waits for the lock, plays the other
 // program: appends its own line to the list and lets the lock go.
 class LockHolderConsole final : public Console {
