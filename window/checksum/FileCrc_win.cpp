@@ -402,12 +402,29 @@ ReadOutcome OutcomeOf(const FileRead& read) {
 
 } // namespace
 
-FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn,
-                          CrcProgress& progress) {
+FileIdentity IdentityOfOpenFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return {false, 0, 0, 0};
+    }
+    return {true, information.dwVolumeSerialNumber, information.nFileIndexHigh,
+            information.nFileIndexLow};
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.volume == b.volume && a.indexHigh == b.indexHigh &&
+           a.indexLow == b.indexLow;
+}
+
+FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn, CrcProgress& progress,
+                          FileIdentity* identity) {
     FileRead read{name, nullptr, nullptr, 0, goOn, progress, false, 0, NO_ERROR, false};
     const DWORD openError = OpenFileAndBuffer(read);
     if (openError != NO_ERROR) {
         return {0, ReadOutcome::Missing, 0, openError};
+    }
+    if (identity != nullptr) {
+        *identity = IdentityOfOpenFile(read.file);
     }
     progress.fileBytesDone = 0;
     if (progress.filePercent != nullptr) {
@@ -421,11 +438,11 @@ FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn,
 }
 
 FileChecksum ChecksumListedFile(const char* name, const std::atomic<int32_t>& goOn,
-                                CrcProgress& progress) {
+                                CrcProgress& progress, FileIdentity* identity) {
     if (zavrik::WhyNameIsRefused(name) != zavrik::NameRefusal::None) {
         return {0, ReadOutcome::Missing, 0, ERROR_ACCESS_DENIED};
     }
-    return ChecksumFile(name, goOn, progress);
+    return ChecksumFile(name, goOn, progress, identity);
 }
 
 CrcProgress RunProgress() {

@@ -53,13 +53,25 @@ struct CrcProgress {
 // directory) and how its read ended. Reads while goOn is nonzero: stops after
 // the block in which it is seen at 0. A read that fails is read again in
 // blocks, so only a failure that persists ends the file.
-FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn,
-                          CrcProgress& progress);
+// Which file an open handle reads: the same whatever path led to it (a
+// link, a short name, another letter case).
+struct FileIdentity {
+    bool known;
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+FileIdentity IdentityOfOpenFile(HANDLE file);
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// identity, when given, is set to the file's once it is open.
+FileChecksum ChecksumFile(const char* name, const std::atomic<int32_t>& goOn, CrcProgress& progress,
+                          FileIdentity* identity = nullptr);
 
 // The same for a name read from a list or picked by the user: a network path,
 // a device or the device namespace is never opened and counts as missing.
 FileChecksum ChecksumListedFile(const char* name, const std::atomic<int32_t>& goOn,
-                                CrcProgress& progress);
+                                CrcProgress& progress, FileIdentity* identity = nullptr);
 
 // The run's progress figures as the program's state holds them, and back.
 CrcProgress RunProgress();

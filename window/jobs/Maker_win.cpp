@@ -51,6 +51,10 @@ struct MakeWork {
     // names the file being written.
     char outputFull[MAX_PATH];
     char tempFull[MAX_PATH];
+    // The earlier output and the temporary as files, to tell an entry that
+    // reaches them by another path (a link, a short name).
+    FileIdentity earlier;
+    FileIdentity temp;
     int unreadable;            // listed files that could not be read to their end
     char unreadableText[2600]; // the first of them, with why, for the warning
     char boxText[3200];        // what the run's end tells the user, if anything
@@ -269,7 +273,23 @@ bool CreateOutputFile(MakeWork& work) {
     }
     FullPathOf(work.path, work.outputFull);
     FullPathOf(work.direct ? work.path : work.tempPath, work.tempFull);
+    work.temp = IdentityOfOpenFile(app.outputFile);
+    work.earlier = {false, 0, 0, 0};
+    HANDLE earlier = work.direct
+                         ? INVALID_HANDLE_VALUE
+                         : CreateFileA(work.path, FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (earlier != INVALID_HANDLE_VALUE) {
+        work.earlier = IdentityOfOpenFile(earlier);
+        CloseHandle(earlier);
+    }
     return true;
+}
+
+// Whether an open entry is the output by another path than its name.
+bool IsTheOutputFile(const MakeWork& work, const FileIdentity& file) {
+    return SameFile(file, work.earlier) || SameFile(file, work.temp);
 }
 
 // Whether a listed name is the SFV file being written (or its temporary):
@@ -341,6 +361,12 @@ void WriteSummaryLines(MakeWork& work) {
                 ? INVALID_HANDLE_VALUE
                 : CreateFileA(app.itemName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (app.summaryFile != INVALID_HANDLE_VALUE &&
+            IsTheOutputFile(work, IdentityOfOpenFile(app.summaryFile))) {
+            CloseHandle(app.summaryFile);
+            app.summaryFile = nullptr;
+            continue;
+        }
         std::size_t length = 0;
         if (app.summaryFile == INVALID_HANDLE_VALUE) {
             length = FormatUnknownSummaryLine(app.itemName);
@@ -369,10 +395,15 @@ bool MakeEntry(MakeWork& work, int index) {
     SetInHand(index - TheRunEntries().entries.first);
     CrcProgress progress = RunProgress();
     // A network path or a device named by the list is made as a missing file is.
-    const FileChecksum sum = ChecksumListedFile(app.itemName, app.runActive, progress);
+    FileIdentity file{false, 0, 0, 0};
+    const FileChecksum sum = ChecksumListedFile(app.itemName, app.runActive, progress, &file);
     KeepRunProgress(progress);
     if (app.runActive == 0 || sum.outcome == ReadOutcome::Aborted) {
         return false;
+    }
+    if (IsTheOutputFile(work, file)) {
+        AddResult(index, "", kOutputStatus); // the output, reached by another path
+        return true;
     }
     uint32_t crc = sum.crc;
     if (sum.outcome == ReadOutcome::Missing) {

@@ -9,6 +9,7 @@
 #include "window/checksum/FileCrc_win.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,35 @@ TEST_F(DataIntegrity, MakeGivesItsOwnOutputNoLine) {
         EXPECT_EQ((Rows{"352441C2", "", ""}), Column(2));
         EXPECT_EQ((Rows{"done", "output", "output"}), Column(3));
         EXPECT_EQ(boxes, watcher.Seen().size()) << watcher.Seen().back().text;
+    }
+}
+
+// The output reached by another path than its own name, a link to it or its
+// short name, is the output all the same: no line, its row says so.
+TEST_F(DataIntegrity, MakeGivesItsOwnOutputNoLineByAnyPath) {
+    File("a.txt", "abc");
+    File("x.sfv", "an earlier list\r\n");
+    ASSERT_TRUE(MakeLink(folder, "x.sfv", "link.sfv", false));
+    const std::string longOutput = File("longoutputname.sfv", "an earlier list\r\n");
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(0u, GetShortPathNameA(longOutput.c_str(), shortPath, sizeof shortPath));
+    const std::string shortName = std::strrchr(shortPath, '\\') + 1;
+    ASSERT_NE("longoutputname.sfv", shortName);
+    const struct {
+        const char* output;
+        std::string entry;
+    } cases[] = {{"x.sfv", "link.sfv"}, {"longoutputname.sfv", shortName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Load(File("list.sfv", "a.txt 00000000\r\n" + c.entry + " 00000000\r\n"));
+        SetCurrentDirectoryA(folder.c_str());
+        SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
+        ASSERT_TRUE(StartMakeRun(folder + "\\" + c.output));
+        WaitForWorker();
+        const Rows body = BodyOf(ReadTestFile(folder + "\\" + c.output));
+        ASSERT_EQ(2u, body.size()) << body.front(); // a.txt's summary and entry lines
+        EXPECT_EQ("a.txt 352441C2", body.back());
+        EXPECT_EQ((Rows{"done", "output"}), Column(3));
     }
 }
 

@@ -11,29 +11,6 @@ namespace {
 
 class DropLinks : public LoadAndCheck {
   protected:
-    // A symbolic link named link in folder to target, made as on the desktop:
-    // Wine reports such links as reparse points, as Windows does its own.
-    static bool MakeLink(const std::string& folder, const char* target, const char* link) {
-        std::string command = std::string("Z:\\bin\\ln -sfn ") + target + " " + link;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder.c_str(), &startup, &process)) {
-            return false;
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        // A Unix program's handle does not tell when it has ended: wait for the link.
-        const std::string path = folder + "\\" + link;
-        return PumpUntil(
-            [&] {
-                const DWORD attributes = GetFileAttributesA(path.c_str());
-                return attributes != INVALID_FILE_ATTRIBUTES &&
-                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-            },
-            10000);
-    }
     void Drop(const std::vector<std::string>& paths) {
         std::vector<std::wstring> wide;
         for (const std::string& path : paths) {

@@ -49,6 +49,32 @@ inline std::string ManyEntries(const char* name, int count) {
 // import table slot of ReadFile, through which the program's code reads,
 // holds a stand-in while the gate lives; the load only sizes listed files,
 // so the first read of the file is a run's. One gate at a time.
+// A symbolic link named link in folder to target, made as on the desktop:
+// Wine reports such links as reparse points, as Windows does its own.
+// A link to a file is waited for until it leads to its file.
+inline bool MakeLink(const std::string& folder, const char* target, const char* link,
+                     bool toFolder = true) {
+    std::string command = std::string("Z:\\bin\\ln -sfn ") + target + " " + link;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // A Unix program's handle does not tell when it has ended: wait for the link.
+    const std::string path = folder + "\\" + link;
+    return PumpUntil(
+        [&] {
+            const DWORD attributes = GetFileAttributesA(path.c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES &&
+                   (!toFolder || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+        },
+        10000);
+}
+
 class ReadGate {
   public:
     explicit ReadGate(const char* tag) {
