@@ -9,6 +9,7 @@
 #include <cstdint>
 
 void** ImportSlot(const char* dll, const char* function);
+void* SwapImport(void** slot, void* routine);
 
 // Sees the file, where the call starts and how many bytes it moves; returns
 // the error to fail the call with, or 0 to let it through.
@@ -49,12 +50,7 @@ template <bool kWrites> class FailingDiskCalls {
         SetLastError(error);
         return FALSE;
     }
-    void Write(void* value) {
-        DWORD was = 0;
-        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was);
-        *slot_ = value;
-        VirtualProtect(slot_, sizeof *slot_, was, &was);
-    }
+    void Write(void* value) { SwapImport(slot_, value); }
     static inline DiskDecision decide_ = nullptr;
     static inline void* real_ = nullptr;
     void** slot_;

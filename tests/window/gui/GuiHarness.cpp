@@ -269,6 +269,17 @@ std::string DescribeExpected(const ExpectedMessage& m) {
 
 // ---- Import table
 
+void* SwapImport(void** slot, void* routine) {
+    DWORD protection = 0;
+    if (slot == nullptr || !VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
+        return nullptr;
+    }
+    void* previous = *slot;
+    *slot = routine;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return previous;
+}
+
 void** ImportSlot(const char* dll, const char* function) {
     auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -396,12 +407,7 @@ template <typename Fn> Fn Patch(const char* function, Fn routine) {
         ADD_FAILURE() << function << " is not imported from user32.dll";
         return nullptr;
     }
-    DWORD protection = 0;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-    auto previous = reinterpret_cast<Fn>(*slot);
-    *slot = reinterpret_cast<void*>(routine);
-    VirtualProtect(slot, sizeof *slot, protection, &protection);
-    return previous;
+    return reinterpret_cast<Fn>(SwapImport(slot, reinterpret_cast<void*>(routine)));
 }
 
 void PatchAll(bool noted) {

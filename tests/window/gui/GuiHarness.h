@@ -116,6 +116,9 @@ class MessageRecorder {
 // function of dll, or nullptr. The program's code is linked into the test
 // program, so a stand-in put there receives every call it makes, on any thread.
 void** ImportSlot(const char* dll, const char* function);
+// Puts routine into an import slot (nothing when slot is nullptr) and returns
+// what the slot held.
+void* SwapImport(void** slot, void* routine);
 
 // What threads other than the recorder's ask of the main window and its
 // controls, of the clock's timer and of the menu, through the user32

@@ -112,13 +112,7 @@ class ReadGate {
   private:
     using ReadFn = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
     static void* Swap(void* routine) {
-        void** slot = ImportSlot("kernel32.dll", "ReadFile");
-        DWORD protection = 0;
-        VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-        void* previous = *slot;
-        *slot = routine;
-        VirtualProtect(slot, sizeof *slot, protection, &protection);
-        return previous;
+        return SwapImport(ImportSlot("kernel32.dll", "ReadFile"), routine);
     }
     bool Is(HANDLE file) const {
         BY_HANDLE_FILE_INFORMATION info{};

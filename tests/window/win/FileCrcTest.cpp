@@ -218,13 +218,7 @@ class ImportPatch {
     void* Original() const { return original_; }
 
   private:
-    void Write(void* value) {
-        DWORD was = 0;
-        if (slot_ != nullptr && VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was)) {
-            *slot_ = value;
-            VirtualProtect(slot_, sizeof *slot_, was, &was);
-        }
-    }
+    void Write(void* value) { SwapImport(slot_, value); }
     void** slot_;
     void* original_;
 };

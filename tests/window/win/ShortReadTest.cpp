@@ -48,13 +48,7 @@ class CapReads {
     bool Patched() const { return slot_ != nullptr; }
 
   private:
-    void Write(void* value) {
-        DWORD was = 0;
-        if (VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &was)) {
-            *slot_ = value;
-            VirtualProtect(slot_, sizeof *slot_, was, &was);
-        }
-    }
+    void Write(void* value) { SwapImport(slot_, value); }
     void** slot_;
 };
 
