@@ -25,7 +25,7 @@
 // a fill appends a batch of entries if its job goes on (posted; wParam the
 // job's id, lParam one of its two FillSlots);
 #define UM_FILLENTRY (WM_APP + 106)
-// a check run of selected entries reads the entry its loop reaches (wParam the index);
+// a check run of selected entries asks whether the entry its loop reaches is selected (wParam the index);
 #define UM_CHECKBEGIN (WM_APP + 110)
 // a run's results waiting go to the list now (RunBatch_win.h);
 #define UM_RUNRESULTS (WM_APP + 111)
@@ -34,8 +34,6 @@
 // a make run's output is open; its clock starts;
 #define UM_MAKESTARTS (WM_APP + 113)
 #define UM_STARTCLOCK (WM_APP + 114)
-// a run reads a batch of entries from the list from index wParam on;
-#define UM_READENTRIES (WM_APP + 116)
 // a check run's loop is over: its summary, if wanted.
 #define UM_CHECKSUMMARY (WM_APP + 118)
 // a path on a network share from the path box has been opened, or not (lParam the probe's id).

@@ -19,12 +19,10 @@ using zavrik::LeftOutReason;
 
 // What the thread receives and frees: the dialog's selection and where its names begin.
 struct Selection {
-    AddedFiles added; // first: the Job's work is this record
-    wchar_t* wide;    // the dialog's buffer, reserved with VirtualAlloc
+    wchar_t* wide; // the dialog's buffer, reserved with VirtualAlloc
     std::size_t nameOffset;
-    // The selection's folder became current at the job's turn (set there,
-    // through the job's const record of what it adds).
-    mutable bool folderMade;
+    int count;       // the names listed
+    bool folderMade; // the selection's folder became current at the job's turn
     zavrik::LeftOutCounts leftOut;
     FillBatch batch; // the names on their way to the list
     char boxText[400];
@@ -43,7 +41,8 @@ uint64_t SizeOfNamedFile(const char* name) {
     return failed ? 0 : (static_cast<uint64_t>(high) << 32) | low;
 }
 
-void FreeSelection(Selection* selection) {
+void FreeSelection(void* parameter) {
+    auto* selection = static_cast<Selection*>(parameter);
     if (selection->wide != nullptr) {
         VirtualFree(selection->wide, 0, MEM_RELEASE);
     }
@@ -80,8 +79,9 @@ bool ListPickedFile(void* context, const char* name) {
         return false; // tested before every open: a newer fill waits for no more
     }
     std::memcpy(batch.names[batch.count], name, std::strlen(name) + 1); // at most 255 bytes
-    ++batch.count;
-    app.totalBytes += SizeOfNamedFile(name);
+    const uint64_t size = SizeOfNamedFile(name);
+    batch.sizes[batch.count++] = size;
+    app.totalBytes += size;
     return batch.count < kFillBatchSize || FillAppend(batch);
 }
 
@@ -112,8 +112,7 @@ int ListSelectedNames(const Job& job, Selection& selection) {
 }
 
 // The names are opened and listed relative to the selection's folder.
-void ChangeToSelectionFolder(const AddedFiles& added) {
-    const auto& selection = reinterpret_cast<const Selection&>(added);
+void ChangeToSelectionFolder(Selection& selection) {
     const std::size_t chars = FolderChars(selection.wide, selection.nameOffset);
     wchar_t folder[MAX_PATH + 1];
     selection.folderMade = false;
@@ -152,6 +151,30 @@ bool AskForFiles(HWND window, Selection& selection) {
     }
     return false;
 }
+
+void OnSelectionBegins(Job& job) {
+    BeginAddedList();
+    ChangeToSelectionFolder(WorkOf<Selection>(job));
+}
+
+void ListSelection(Job& job) {
+    Selection& selection = WorkOf<Selection>(job);
+    selection.count = ListSelectedNames(job, selection);
+    FillFinish(selection.batch);
+}
+
+// The list holds every picked name that could be listed; the box says what was left out.
+void OnSelectionEnds(Job& job) {
+    Selection& selection = WorkOf<Selection>(job);
+    EndAddedList(selection.count);
+    if (zavrik::FormatLeftOutText(selection.boxText, sizeof selection.boxText, selection.leftOut,
+                                  "picked file(s)") > 0) {
+        *job.box = {selection.boxText, "Add Files", MB_OK | MB_ICONWARNING};
+    }
+}
+
+const JobType kAddFilesJob = {JobKind::AddFiles, OnSelectionBegins, ListSelection,
+                              OnSelectionEnds, FreeSelection};
 
 } // namespace
 
@@ -200,8 +223,7 @@ void OnAddFilesCommand(HWND window) {
         FreeSelection(selection);
         return;
     }
-    selection->added.changeFolder = ChangeToSelectionFolder;
-    Job* job = NewJob(JobKind::AddFiles, AddFilesThread, selection);
+    Job* job = NewJob(kAddFilesJob, selection);
     if (job == nullptr) {
         FreeSelection(selection);
         return;
@@ -209,40 +231,25 @@ void OnAddFilesCommand(HWND window) {
     AcceptJob(job);
 }
 
-void OnAddFilesBegins(Job& job) {
-    const auto& added = *static_cast<AddedFiles*>(job.work);
+void BeginAddedList() {
     HoldPainting(true);
     ListDeleteAll();
     ListSetTextColor(kListBlue);
-    added.changeFolder(added);
     app.overallBytesDone = 0;
     app.totalBytes = 0;
 }
 
-void OnAddFilesEnds(Job& job) {
-    auto& added = *static_cast<AddedFiles*>(job.work);
-    app.entryCount = added.count;
-    added.ended = true;
+void EndAddedList(int count) {
+    app.entryCount = count;
     ListNowHolds(zavrik::ListKind::Added);
     HoldPainting(false);
 }
 
-DWORD WINAPI AddFilesThread(LPVOID parameter) {
-    auto* job = static_cast<Job*>(parameter);
-    auto* selection = static_cast<Selection*>(job->work);
-    if (job->began && job->aborted == 0) {
-        selection->added.count = ListSelectedNames(*job, *selection);
+void OnClearListCommand(HWND window) {
+    if (RunInProgress()) {
+        return; // unavailable while a run is in progress: the run owns the list
     }
-    FillFinish(selection->batch);
-    ReportJobDone(*job);
-    // The box is the worker's, owned by the main window so that it comes up in
-    // front of it. It speaks only of a list that was shown whole.
-    if (selection->added.ended &&
-        zavrik::FormatLeftOutText(selection->boxText, sizeof selection->boxText, selection->leftOut,
-                                  "picked file(s)") > 0) {
-        MessageBoxA(app.mainWindow, selection->boxText, "Add Files", MB_OK | MB_ICONWARNING);
-    }
-    FreeSelection(selection);
-    WorkerReturns();
-    return 0;
+    ListDeleteAll();
+    ReplaceListByClearing();
+    SetDlgItemTextA(window, IDC_SFVPATH, " ");
 }

@@ -12,23 +12,15 @@
 // one dialog can return. It is reserved, not touched, until the dialog fills it.
 inline constexpr DWORD kSelectionChars = 4u << 20;
 
-struct Job;
-
-// What every Add Files job holds, whichever gave its files (the open dialog,
-// a drop): the record of each begins with it, and it is the Job's work.
-struct AddedFiles {
-    // At the job's turn: makes the folder its names are relative to current.
-    void (*changeFolder)(const AddedFiles& added);
-    int count;  // the names listed, set by the worker
-    bool ended; // the job's end was shown: the list holds all its names
-};
-
-// Interface thread: the command, and the job's window work at its turn and end.
+// Interface thread: the commands of the Make menu that replace the list:
+// Add Files, and Clear List, which supersedes the fill in progress.
 void OnAddFilesCommand(HWND window);
-void OnAddFilesBegins(Job& job);
-void OnAddFilesEnds(Job& job);
+void OnClearListCommand(HWND window);
 
-DWORD WINAPI AddFilesThread(LPVOID selection);
+// Interface thread: the window work of every job that replaces the list with
+// added files (the open dialog's, a drop's), at its turn and at its end.
+void BeginAddedList();
+void EndAddedList(int count);
 
 // Makes the folder part of a path that a file dialog returned (the text before
 // its name offset) the current directory. Windows' dialogs leave it there; Wine's

@@ -16,8 +16,8 @@ using zavrik::Control;
 
 // An Add Files job's record for a drop; the worker frees it.
 struct DropWork {
-    AddedFiles added; // first: the Job's work is this record
     DroppedItems* items;
+    int count; // the names listed
     zavrik::LeftOutCounts leftOut;
     FillBatch batch; // the names on their way to the list
     char boxText[400];
@@ -63,19 +63,47 @@ bool ListDroppedFile(void* context, const char* name, uint64_t size) {
         return false; // a newer fill or Clear List took over
     }
     std::memcpy(batch.names[batch.count], name, std::strlen(name) + 1); // at most 255 bytes
-    ++batch.count;
+    batch.sizes[batch.count++] = size;
     app.totalBytes += size;
     return batch.count < kFillBatchSize || FillAppend(batch);
 }
 
-void ChangeToDroppedFolder(const AddedFiles& added) {
-    ChangeToDropFolder(*reinterpret_cast<const DropWork&>(added).items);
-}
-
-void FreeDropWork(DropWork* work) {
+void FreeDropWork(void* parameter) {
+    auto* work = static_cast<DropWork*>(parameter);
     GlobalFree(work->items);
     GlobalFree(work);
 }
+
+// Lists the dropped files; the walk stops once a newer fill or Clear List took over.
+void ListDroppedItems(const Job& job, DropWork& work) {
+    work.batch.job = &job;
+    if (WalkDroppedItems(*work.items, ListDroppedFile, &work, work.leftOut)) {
+        FillAppend(work.batch);
+    }
+    work.count = work.batch.first;
+}
+
+void OnDropBegins(Job& job) {
+    BeginAddedList();
+    ChangeToDropFolder(*WorkOf<DropWork>(job).items);
+}
+
+void ListDrop(Job& job) {
+    DropWork& work = WorkOf<DropWork>(job);
+    ListDroppedItems(job, work);
+    FillFinish(work.batch);
+}
+
+// The list holds every dropped file that could be listed; the box says what was left out.
+void OnDropEnds(Job& job) {
+    DropWork& work = WorkOf<DropWork>(job);
+    EndAddedList(work.count);
+    if (zavrik::FormatLeftOutText(work.boxText, sizeof work.boxText, work.leftOut) > 0) {
+        *job.box = {work.boxText, "Dropped Files", MB_OK | MB_ICONWARNING};
+    }
+}
+
+const JobType kDropJob = {JobKind::AddFiles, OnDropBegins, ListDrop, OnDropEnds, FreeDropWork};
 
 // As Add Files does with a selection: a job whose worker lists the items.
 void AddDroppedFiles(DroppedItems* items) {
@@ -88,9 +116,8 @@ void AddDroppedFiles(DroppedItems* items) {
         GlobalFree(items);
         return;
     }
-    work->added.changeFolder = ChangeToDroppedFolder;
     work->items = items;
-    Job* job = NewJob(JobKind::AddFiles, DropFilesThread, work);
+    Job* job = NewJob(kDropJob, work);
     if (job == nullptr) {
         FreeDropWork(work);
         return;
@@ -98,14 +125,6 @@ void AddDroppedFiles(DroppedItems* items) {
     AcceptJob(job);
 }
 
-// Lists the dropped files; the walk stops once a newer fill or Clear List took over.
-void ListDroppedItems(const Job& job, DropWork& work) {
-    work.batch.job = &job;
-    if (WalkDroppedItems(*work.items, ListDroppedFile, &work, work.leftOut)) {
-        FillAppend(work.batch);
-    }
-    work.added.count = work.batch.first;
-}
 
 } // namespace
 
@@ -123,21 +142,3 @@ void OnDropFiles(HWND window, HDROP drop) {
     AddDroppedFiles(items);
 }
 
-DWORD WINAPI DropFilesThread(LPVOID parameter) {
-    auto* job = static_cast<Job*>(parameter);
-    auto* work = static_cast<DropWork*>(job->work);
-    if (job->began && job->aborted == 0) {
-        ListDroppedItems(*job, *work);
-    }
-    FillFinish(work->batch);
-    ReportJobDone(*job);
-    // The box is the worker's, owned by the main window so that it comes up in
-    // front of it. It speaks only of a list that was shown whole.
-    if (work->added.ended &&
-        zavrik::FormatLeftOutText(work->boxText, sizeof work->boxText, work->leftOut) > 0) {
-        MessageBoxA(app.mainWindow, work->boxText, "Dropped Files", MB_OK | MB_ICONWARNING);
-    }
-    FreeDropWork(work);
-    WorkerReturns();
-    return 0;
-}

@@ -11,4 +11,3 @@
 // Interface thread: the WM_DROPFILES handler; finishes the drop.
 void OnDropFiles(HWND window, HDROP drop);
 
-DWORD WINAPI DropFilesThread(LPVOID job);

@@ -24,9 +24,6 @@ struct LoadWork {
     LoadVerdict verdict;
     int inserted;
     bool superseded;
-    const char* boxText; // set by the load's end when the user is to be told
-    const char* boxCaption;
-    UINT boxType;
     zavrik::RefusedCounts refused; // entries never opened: network paths and devices
     char refusedText[400];
     DWORD readError; // Unreadable: the system's reason
@@ -95,9 +92,9 @@ void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
     ++batch.count;
     const zavrik::NameRefusal refusal = zavrik::WhyNameIsRefused(name);
     work.refused.Count(refusal);
-    if (refusal == zavrik::NameRefusal::None) {
-        app.totalBytes += SizeOfListedFile(name);
-    }
+    const uint64_t size = refusal == zavrik::NameRefusal::None ? SizeOfListedFile(name) : 0;
+    batch.sizes[batch.count - 1] = size;
+    app.totalBytes += size;
     if (batch.count == kFillBatchSize && !FillAppend(batch)) {
         work.superseded = true;
     }
@@ -244,10 +241,54 @@ void ProbeOverTheNetwork(const char* path, LONG order) {
     CloseHandle(thread);
 }
 
+void OnLoadBegins(Job&) {
+    HoldPainting(true);
+    ListDeleteAll();
+    ListSetTextColor(kListBlue);
+    SetStatusText(kStatusActivityPart, "Listing Files...");
+    app.totalBytes = 0;
+}
+
+void LoadWorkOfJob(Job& job) {
+    LoadWork& work = WorkOf<LoadWork>(job);
+    RunLoad(job, work);
+    FillFinish(work.batch);
+}
+
+void OnLoadEnds(Job& job) {
+    LoadWork& work = WorkOf<LoadWork>(job);
+    switch (work.verdict) {
+    case LoadVerdict::Accepted:
+        app.entryCount = work.inserted;
+        ListNowHolds(zavrik::ListKind::Loaded);
+        if (zavrik::FormatRefusedText(work.refusedText, sizeof work.refusedText, work.refused) >
+            0) {
+            *job.box = {work.refusedText, "Entries Not Opened", MB_OK | MB_ICONWARNING};
+        }
+        break;
+    case LoadVerdict::Refused:
+        ListDeleteAll();
+        job.box->text = "Invalid SFV Format!";
+        break;
+    case LoadVerdict::TooLarge: job.box->text = "The SFV file is too large to load."; break;
+    case LoadVerdict::Unreadable: job.box->text = FormatUnreadable(work); break;
+    }
+    HoldPainting(false); // last: the list is complete and its commands are set
+}
+
+void ReleaseLoadWork(void* parameter) {
+    auto* work = static_cast<LoadWork*>(parameter);
+    CloseHandle(work->file);
+    GlobalFree(work);
+}
+
+const JobType kLoadJob = {JobKind::Load, OnLoadBegins, LoadWorkOfJob, OnLoadEnds,
+                          ReleaseLoadWork};
+
 // The path opened: it becomes sfvPath and its load job is accepted.
 void AcceptOpenedList(const char* path, HANDLE file) {
     auto* work = static_cast<LoadWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadWork)));
-    Job* job = work != nullptr ? NewJob(JobKind::Load, LoadSfvThread, work) : nullptr;
+    Job* job = work != nullptr ? NewJob(kLoadJob, work) : nullptr;
     if (job == nullptr) {
         CloseHandle(file);
         if (work != nullptr) {
@@ -306,53 +347,3 @@ LRESULT OnPathOpened(LPARAM id) {
     return 0;
 }
 
-void OnLoadBegins(Job&) {
-    HoldPainting(true);
-    ListDeleteAll();
-    ListSetTextColor(kListBlue);
-    SetStatusText(kStatusActivityPart, "Listing Files...");
-    app.totalBytes = 0;
-}
-
-void OnLoadEnds(Job& job) {
-    auto& work = *static_cast<LoadWork*>(job.work);
-    switch (work.verdict) {
-    case LoadVerdict::Accepted:
-        app.entryCount = work.inserted;
-        ListNowHolds(zavrik::ListKind::Loaded);
-        if (zavrik::FormatRefusedText(work.refusedText, sizeof work.refusedText, work.refused) >
-            0) {
-            work.boxText = work.refusedText;
-            work.boxCaption = "Entries Not Opened";
-            work.boxType = MB_OK | MB_ICONWARNING;
-        }
-        break;
-    case LoadVerdict::Refused:
-        ListDeleteAll();
-        work.boxText = "Invalid SFV Format!";
-        break;
-    case LoadVerdict::TooLarge: work.boxText = "The SFV file is too large to load."; break;
-    case LoadVerdict::Unreadable: work.boxText = FormatUnreadable(work); break;
-    }
-    HoldPainting(false); // last: the list is complete and its commands are set
-}
-
-DWORD WINAPI LoadSfvThread(LPVOID parameter) {
-    auto* job = static_cast<Job*>(parameter);
-    auto* work = static_cast<LoadWork*>(job->work);
-    if (job->began && job->aborted == 0) {
-        RunLoad(*job, *work);
-    }
-    CloseHandle(work->file);
-    FillFinish(work->batch);
-    ReportJobDone(*job);
-    // The box is the worker's, owned by the main window so that it comes up
-    // in front of it.
-    if (work->boxText != nullptr) {
-        MessageBoxA(app.mainWindow, work->boxText, work->boxCaption ? work->boxCaption : "Error",
-                    work->boxCaption ? work->boxType : MB_OK);
-    }
-    GlobalFree(work);
-    WorkerReturns();
-    return 0;
-}

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-struct Job;
-
 // The longest path the path box's text may hold for a load.
 inline constexpr int kMaxPathBoxText = 254;
 
@@ -20,8 +18,3 @@ void StartSfvLoad(HWND window);
 // the list meanwhile.
 LRESULT OnPathOpened(LPARAM id);
 
-// Interface thread: the load's window work at its turn, and its results.
-void OnLoadBegins(Job& job);
-void OnLoadEnds(Job& job);
-
-DWORD WINAPI LoadSfvThread(LPVOID job);

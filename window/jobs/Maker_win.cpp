@@ -25,7 +25,7 @@ const char kMissingFilesWarning[] = "Could not find at least 1 of the files...\n
 const char kUnknownField[] = "?";
 
 // The Status of an entry that names the SFV file being written: it gets no line.
-const char kOutputStatus[] = "output";
+constexpr zavrik::EntryStatus kOutputStatus = zavrik::EntryStatus::Output;
 
 // How many unreadable files the warning names one by one.
 constexpr int kUnreadableNamed = 5;
@@ -331,13 +331,12 @@ void WriteHeader(MakeWork& work) {
     WriteText(work, app.headerText, length);
 }
 
-// The entry's name into itemName, from the batch; false when the list has no entry there.
+// The entry's name into itemName, from the run's copy; false when the list had no entry there.
 bool ReadEntryName(int index) {
-    const int slot = EntrySlot(index);
-    if (slot < 0) {
+    if (index >= RunEntryCount()) {
         return false;
     }
-    std::memcpy(app.itemName, TheRunEntries().entries.names[slot], sizeof app.itemName);
+    std::snprintf(app.itemName, sizeof app.itemName, "%s", RunEntryName(index));
     return true;
 }
 
@@ -392,7 +391,7 @@ bool MakeEntry(MakeWork& work, int index) {
         AddResult(index, "", kOutputStatus);
         return true;
     }
-    SetInHand(index - TheRunEntries().entries.first);
+    SetInHand(index);
     CrcProgress progress = RunProgress();
     // A network path or a device named by the list is made as a missing file is.
     FileIdentity file{false, 0, 0, 0};
@@ -420,15 +419,13 @@ bool MakeEntry(MakeWork& work, int index) {
     if (work.error != 0) {
         return false; // the line is not in the file: the entry is not done
     }
-    AddResult(index, app.actualCrc, "done");
+    AddResult(index, app.actualCrc, zavrik::EntryStatus::Done);
     return true;
 }
 
 // One entry done, in the list.
 void ShowMadeEntry(const EntryResult& result) {
-    ListSetText(result.index, kColumnListedCrc, " ");
-    ListSetText(result.index, kColumnActualCrc, result.actualCrc);
-    ListSetText(result.index, kColumnStatus, result.status);
+    ListShowResult(result.index, " ", result.actualCrc, result.status);
     ShowEntry(result.index);
 }
 
@@ -456,6 +453,43 @@ void RunMake(MakeWork& work) {
     FreeCrcTable();
 }
 
+void MakeWorkOfJob(Job& job) {
+    MakeWork& work = WorkOf<MakeWork>(job);
+    RunMake(work);
+    if (work.error != 0) {
+        FormatFailure(work);
+    } else {
+        FormatWarning(work);
+    }
+    if (work.boxText[0] != '\0') {
+        *job.box = {work.boxText, "Error", MB_ICONWARNING}; // the controls are idle by then
+    }
+}
+
+void OnMakeBegins(Job& job) {
+    MakeWork& work = WorkOf<MakeWork>(job);
+    // Listed names are opened relative to the folder the SFV file is saved in.
+    ChangeToDialogFolder(work.path, work.nameOffset);
+    app.entryCount = WindowEntries().Count(); // the list as it stands now, after any fill
+    work.summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    app.runActive = 1;
+    BeginRunEntries(WindowEntries(), "Calculating file %s...", ShowMadeEntry);
+}
+
+void OnMakeEnds(Job&) {
+    app.runActive = 0; // first: a Check pressed from here on starts a run; the clock stops
+    HoldPainting(false);
+    EndRunEntries();
+    ShowAvailability();
+    SetStatusText(kStatusActivityPart, "Idle");
+}
+
+void FreeMakeWork(void* work) {
+    GlobalFree(work);
+}
+
+const JobType kMakeJob = {JobKind::Make, OnMakeBegins, MakeWorkOfJob, OnMakeEnds, FreeMakeWork};
+
 } // namespace
 
 MakeWork* NewMakeWork(const char* path, WORD nameOffset) {
@@ -480,24 +514,6 @@ MakeWork* AskForOutputPath(HWND owner) {
     return NewMakeWork(path, nameOffset);
 }
 
-void OnMakeBegins(Job& job) {
-    auto& work = *static_cast<MakeWork*>(job.work);
-    // Listed names are opened relative to the folder the SFV file is saved in.
-    ChangeToDialogFolder(work.path, work.nameOffset);
-    app.entryCount = ListCount(); // the list as it stands now, after any fill before the run
-    work.summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    app.runActive = 1;
-    BeginRunEntries(false, "Calculating file %s...", ShowMadeEntry);
-}
-
-void OnMakeEnds(Job&) {
-    app.runActive = 0; // first: a Check pressed from here on starts a run; the clock stops
-    HoldPainting(false);
-    EndRunEntries();
-    ShowAvailability();
-    SetStatusText(kStatusActivityPart, "Idle");
-}
-
 LRESULT OnMakeStarts() {
     SendMessageA(app.progressBar, PBM_SETPOS, 0, 0);
     SetStatusText(kStatusActivityPart, "Building CRC Table...");
@@ -519,24 +535,33 @@ void FormatTimeAndDate() {
     CopyCut(app.dateText, text);
 }
 
-DWORD WINAPI MakeSfvThread(LPVOID parameter) {
-    auto* job = static_cast<Job*>(parameter);
-    auto* work = static_cast<MakeWork*>(job->work);
-    if (job->began) { // an aborted run that has begun still ends as a run
-        RunMake(*work);
-        if (work->error != 0) {
-            FormatFailure(*work);
-        } else {
-            FormatWarning(*work);
-        }
+void OnMakeCommand(HWND window) {
+    if (Job* run = RunNotEnded()) {
+        AbortJob(run);
+        return;
     }
-    ReportJobDone(*job);
-    // The box is the worker's, owned by the main window so that it comes up
-    // in front of it; the controls are idle by now.
-    if (work->boxText[0] != '\0') {
-        MessageBoxA(app.mainWindow, work->boxText, "Error", MB_ICONWARNING);
+    if (!ControlAvailable(zavrik::Control::MakeSfvItem)) {
+        return;
     }
-    GlobalFree(work);
-    WorkerReturns();
-    return 0;
+    app.entryCount = WindowEntries().Count();
+    MakeWork* work = AskForOutputPath(window);
+    if (work == nullptr) {
+        return;
+    }
+    // The save dialog's own loop carries out messages meanwhile: a run or a
+    // Clear List accepted there leaves nothing for this make to write.
+    if (RunNotEnded() != nullptr || !ControlAvailable(zavrik::Control::MakeSfvItem)) {
+        GlobalFree(work);
+        return;
+    }
+    Job* job = NewMakeJob(work);
+    if (job == nullptr) {
+        GlobalFree(work);
+        return;
+    }
+    AcceptJob(job);
+}
+
+Job* NewMakeJob(MakeWork* work) {
+    return NewJob(kMakeJob, work);
 }

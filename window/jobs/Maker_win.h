@@ -13,15 +13,16 @@ MakeWork* AskForOutputPath(HWND owner);
 // becomes current when the run begins (0: the current folder stays).
 MakeWork* NewMakeWork(const char* path, WORD nameOffset);
 
-// Interface thread: the run's window work at its turn, and at its end.
-void OnMakeBegins(Job& job);
-void OnMakeEnds(Job& job);
+// Interface thread: a make run's job for work, to accept; nullptr when it
+// cannot be made, and work is the caller's still.
+Job* NewMakeJob(MakeWork* work);
+// Interface thread: Make SFV File; aborts the run in progress, or asks for
+// the file to write and starts a make run of the list.
+void OnMakeCommand(HWND window);
 
 // Interface thread: the handlers of the make run's messages. UM_MAKESTARTS:
 // the output is open.
 LRESULT OnMakeStarts();
-
-DWORD WINAPI MakeSfvThread(LPVOID job);
 
 // systemTime into timeText and dateText, at most 19 characters each.
 void FormatTimeAndDate();

@@ -9,6 +9,7 @@
 #include "core/sfv/CrcMatch.h"
 #include "window/list/FileList_win.h"
 #include "window/run/RunBatch_win.h"
+#include "window/rules/Availability.h"
 #include "core/sfv/SfvFormat.h"
 #include "core/sfv/SfvPath.h"
 
@@ -19,56 +20,49 @@ namespace {
 
 // Decides the entry's status word and counts it. A file not read whole is
 // never good, whatever the checksum of the bytes before the failure.
-const char* JudgeEntry(ReadOutcome outcome) {
+zavrik::EntryStatus JudgeEntry(ReadOutcome outcome) {
     if (outcome == ReadOutcome::Missing) {
         ++app.lostCount;
-        return "lost";
+        return zavrik::EntryStatus::Lost;
     }
     if (outcome == ReadOutcome::Whole && zavrik::CrcTextMatches(app.listedCrc, app.actualCrc)) {
         ++app.goodCount;
-        return "good";
+        return zavrik::EntryStatus::Good;
     }
     ++app.badCount;
-    return "bad!";
+    return zavrik::EntryStatus::Bad;
 }
 
 // What the interface thread found for an entry of a selected-only run.
 enum EntryStart : LRESULT { kEntryMissing = 0, kEntryToCheck = 1, kEntrySkipped = 2 };
 
-// The batch slot of the entry at index, -1 when the run ends there, or -2 when
-// it is skipped. Every entry: the names and listed checksums come a batch at a
-// time, as the list cannot change during the run. Selected only: the user may
-// change the selection meanwhile, so each entry's state is read when the loop
-// reaches it, with its texts.
-int SlotToCheck(int index) {
+// Whether the run checks the entry at index. Every entry: yes. Selected
+// only: the user may change the selection meanwhile, so each entry's state is
+// read when the loop reaches it; the run ends where the list has no row.
+EntryStart EntryToCheck(int index) {
     if (app.checkAll == 1) {
-        return EntrySlot(index);
+        return kEntryToCheck;
     }
-    TheRunEntries().inHand = nullptr; // slot 0 changes under the name
-    switch (SendFromRun(UM_CHECKBEGIN, index)) {
-    case kEntryToCheck: return 0;
-    case kEntrySkipped: return -2;
-    default: return -1;
-    }
+    return static_cast<EntryStart>(SendFromRun(UM_CHECKBEGIN, index));
 }
 
 // Checks the entries; returns when the count is done, an entry is missing or
 // the run is aborted. The results go to the list in batches.
 void CheckEntries() {
-    RunEntries& run = TheRunEntries();
     int remaining = app.checkCount;
-    for (int index = 0;; ++index) {
+    const int count = RunEntryCount();
+    for (int index = 0; index < count; ++index) {
         app.fileMissing = 0;
-        const int slot = SlotToCheck(index);
-        if (slot == -1) {
+        const EntryStart start = EntryToCheck(index);
+        if (start == kEntryMissing) {
             return;
         }
-        if (slot == -2) {
+        if (start == kEntrySkipped) {
             continue;
         }
-        std::memcpy(app.itemName, run.entries.names[slot], sizeof app.itemName);
-        std::memcpy(app.listedCrc, run.entries.listedCrcs[slot], sizeof app.listedCrc);
-        SetInHand(slot);
+        std::snprintf(app.itemName, sizeof app.itemName, "%s", RunEntryName(index));
+        std::snprintf(app.listedCrc, sizeof app.listedCrc, "%s", RunEntryListed(index));
+        SetInHand(index);
         CrcProgress progress = RunProgress();
         // A network path or a device named by the list is never opened: lost.
         const FileChecksum sum = ChecksumListedFile(app.itemName, app.runActive, progress);
@@ -87,17 +81,22 @@ void CheckEntries() {
 
 // One entry's result in the list.
 void ShowResult(const EntryResult& result) {
-    ListSetText(result.index, kColumnActualCrc, result.actualCrc);
-    if (std::strcmp(result.status, "good") != 0) {
+    if (result.status != zavrik::EntryStatus::Good) {
         // One failure turns the whole list red.
         ListSetTextColor(kListRed);
         ListRedrawAll();
     }
-    ListSetText(result.index, kColumnStatus, result.status);
+    ListSetResult(result.index, result.actualCrc, result.status);
     ShowEntry(result.index);
 }
 
-} // namespace
+void CheckWork(Job&) {
+    BuildCrcTable();
+    CheckEntries();
+    SendResults(); // before the summary, which shows over the finished list
+    FreeCrcTable();
+    SendFromRun(UM_CHECKSUMMARY, 0);
+}
 
 void OnCheckBegins(Job&) {
     StartRunClock();
@@ -111,11 +110,47 @@ void OnCheckBegins(Job&) {
     app.lostCount = 0;
     ChangeToSfvFolder(app.sfvPath);
     app.overallBytesDone = 0;
-    app.itemInfo.stateMask = LVIS_SELECTED;
     app.runActive = 1;
-    BeginRunEntries(true, "Checking file %s...", ShowResult);
+    BeginRunEntries(WindowEntries(), "Checking file %s...", ShowResult);
     if (app.checkAll == 1) {
         app.checkCount = app.entryCount; // as the load before this run recorded it
+    }
+}
+
+void OnCheckEnds(Job&) {
+    app.runActive = 0;
+    HoldPainting(false);
+    EndRunEntries();
+    ShowAvailability();
+}
+
+void ReleaseNothing(void*) {}
+
+const JobType kCheckJob = {JobKind::Check, OnCheckBegins, CheckWork, OnCheckEnds, ReleaseNothing};
+
+} // namespace
+
+void OnCheckCommand() {
+    if (Job* run = RunNotEnded()) {
+        AbortJob(run);
+        return;
+    }
+    if (!ControlAvailable(zavrik::Control::CheckSfvItem)) {
+        return; // a list without checksums is never checked, however the command came
+    }
+    // A list still being filled replaces the old one and its selection: the
+    // run then checks every entry of the new list.
+    const int selected = FillInProgress() ? 0 : ListSelectedCount();
+    if (selected == 0) {
+        app.checkCount = app.entryCount;
+        app.checkAll = 1;
+    } else {
+        app.checkCount = selected;
+        app.checkAll = 0;
+    }
+    Job* job = NewJob(kCheckJob, nullptr);
+    if (job != nullptr) {
+        AcceptJob(job);
     }
 }
 
@@ -140,29 +175,11 @@ LRESULT OnCheckSummary() {
     return 0;
 }
 
-void OnCheckEnds(Job&) {
-    app.runActive = 0;
-    HoldPainting(false);
-    EndRunEntries();
-    ShowAvailability();
-}
-
 LRESULT OnCheckEntryBegin(int index) {
-    if (!ListGetNameAndState(index)) {
+    if (!WindowEntries().Has(index) || index >= ListCount()) {
         return kEntryMissing;
     }
-    if (app.itemInfo.state != LVIS_SELECTED) {
-        return kEntrySkipped;
-    }
-    if (!ListGetListedCrc(index)) {
-        return kEntryMissing;
-    }
-    EntryBatch& batch = TheRunEntries().entries;
-    batch.first = index;
-    batch.count = 1;
-    std::memcpy(batch.names[0], app.itemName, sizeof batch.names[0]);
-    std::memcpy(batch.listedCrcs[0], app.listedCrc, sizeof batch.listedCrcs[0]);
-    return kEntryToCheck;
+    return ListRowSelected(index) ? kEntryToCheck : kEntrySkipped;
 }
 
 void ChangeToSfvFolder(const char* path) {
@@ -173,16 +190,3 @@ void ChangeToSfvFolder(const char* path) {
     }
 }
 
-DWORD WINAPI CheckThread(LPVOID parameter) {
-    auto* job = static_cast<Job*>(parameter);
-    if (job->began) { // an aborted run that has begun still ends as a run
-        BuildCrcTable();
-        CheckEntries();
-        SendResults(); // before the summary, which shows over the finished list
-        FreeCrcTable();
-        SendFromRun(UM_CHECKSUMMARY, 0);
-    }
-    ReportJobDone(*job);
-    WorkerReturns();
-    return 0;
-}

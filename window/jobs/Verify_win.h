@@ -4,13 +4,9 @@
 
 #include <windows.h>
 
-struct Job;
-
-DWORD WINAPI CheckThread(LPVOID job);
-
-// Interface thread: the run's window work at its turn, and at its end.
-void OnCheckBegins(Job& job);
-void OnCheckEnds(Job& job);
+// Interface thread: Check SFV File; aborts the run in progress, or starts one
+// (of the selected entries when any is selected).
+void OnCheckCommand();
 
 // Interface thread: a selected-only run reads the entry at index, if selected
 // (UM_CHECKBEGIN).

@@ -21,15 +21,29 @@ constexpr ColumnSpec kColumns[4] = {
     {"Status", 50, LVCFMT_CENTER},
 };
 
+zavrik::EntryTable entries;
+
 LRESULT SendToList(UINT message, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(app.fileList, message, wParam, lParam);
 }
 
-LPARAM SharedRecord() {
-    return reinterpret_cast<LPARAM>(&app.itemInfo);
+// The text of a cell, or nothing for a row or column the model has not.
+std::string_view CellText(int row, int column) {
+    if (!entries.Has(row) || column < 0 || column > 3) {
+        return {};
+    }
+    return entries.ColumnText(row, static_cast<zavrik::EntryColumn>(column));
+}
+
+void RedrawRow(int index) {
+    SendToList(LVM_REDRAWITEMS, index, index);
 }
 
 } // namespace
+
+zavrik::EntryTable& WindowEntries() {
+    return entries;
+}
 
 void InitFileListColumns() {
     app.fileList = GetDlgItem(app.mainWindow, IDC_FILELIST);
@@ -43,6 +57,7 @@ void InitFileListColumns() {
 }
 
 void ListDeleteAll() {
+    entries.Clear();
     SendToList(LVM_DELETEALLITEMS, 0, 0);
 }
 
@@ -50,66 +65,36 @@ void ListSetTextColor(COLORREF colour) {
     SendToList(LVM_SETTEXTCOLOR, 0, colour);
 }
 
-void ListAppendName(LVITEMA& record, int index, char* name) {
-    record.mask = LVIF_TEXT;
-    record.iItem = index;
-    record.iSubItem = 0;
-    record.pszText = name;
-    SendToList(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&record));
+void ListShowCount() {
+    // The rows already shown keep their selection and scroll position.
+    SendToList(LVM_SETITEMCOUNT, entries.Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
-void ListSetText(int index, int column, const char* text) {
-    app.itemInfo.mask = LVIF_TEXT;
-    app.itemInfo.iItem = index;
-    app.itemInfo.iSubItem = column;
-    app.itemInfo.pszText = const_cast<char*>(text);
-    SendToList(LVM_SETITEMA, 0, SharedRecord());
+int ListAppendEntry(std::string_view name, std::string_view listed, uint64_t size) {
+    const int index = entries.Append(name, listed, size);
+    ListShowCount();
+    return index;
 }
 
-namespace {
-
-BOOL ReadName(int index, UINT mask) {
-    app.itemInfo.mask = mask;
-    app.itemInfo.iItem = index;
-    app.itemInfo.iSubItem = kColumnFile;
-    app.itemInfo.pszText = app.itemName;
-    app.itemInfo.cchTextMax = sizeof app.itemName;
-    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
+void ListShowResult(int index, std::string_view listed, std::string_view actual,
+                    zavrik::EntryStatus status) {
+    if (!entries.Has(index)) {
+        return;
+    }
+    entries.SetListed(index, listed);
+    ListSetResult(index, actual, status);
 }
 
-} // namespace
-
-BOOL ListGetName(int index) {
-    return ReadName(index, LVIF_TEXT);
-}
-
-BOOL ListGetNameAndState(int index) {
-    return ReadName(index, LVIF_TEXT | LVIF_STATE);
-}
-
-BOOL ListGetListedCrc(int index) {
-    app.itemInfo.iItem = index;
-    app.itemInfo.iSubItem = kColumnListedCrc;
-    app.itemInfo.pszText = app.listedCrc;
-    app.itemInfo.cchTextMax = sizeof app.listedCrc;
-    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
-}
-
-BOOL ListGetText(int index, int column, char* text, int capacity) {
-    app.itemInfo.mask = LVIF_TEXT;
-    app.itemInfo.iItem = index;
-    app.itemInfo.iSubItem = column;
-    app.itemInfo.pszText = text;
-    app.itemInfo.cchTextMax = capacity;
-    return static_cast<BOOL>(SendToList(LVM_GETITEMA, 0, SharedRecord()));
+void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status) {
+    if (!entries.Has(index)) {
+        return;
+    }
+    entries.SetResult(index, actual, status);
+    RedrawRow(index);
 }
 
 void ListRedrawAll() {
-    SendToList(LVM_REDRAWITEMS, 0, app.entryCount);
-}
-
-void ListEnsureVisible(int index) {
-    SendToList(LVM_ENSUREVISIBLE, index, 0);
+    SendToList(LVM_REDRAWITEMS, 0, entries.Count());
 }
 
 int ListCount() {
@@ -118,6 +103,80 @@ int ListCount() {
 
 int ListSelectedCount() {
     return static_cast<int>(SendToList(LVM_GETSELECTEDCOUNT, 0, 0));
+}
+
+bool ListRowSelected(int index) {
+    return entries.Has(index) && index < ListCount() &&
+           (SendToList(LVM_GETITEMSTATE, index, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+void OnListDispInfo(NMLVDISPINFOA& info) {
+    LVITEMA& item = info.item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) {
+        return;
+    }
+    const std::string_view text = CellText(item.iItem, item.iSubItem);
+    const std::size_t room = static_cast<std::size_t>(item.cchTextMax) - 1;
+    const std::size_t n = text.size() < room ? text.size() : room;
+    std::memcpy(item.pszText, text.data(), n);
+    item.pszText[n] = '\0';
+}
+
+void OnListDispInfo(NMLVDISPINFOW& info) {
+    LVITEMW& item = info.item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) {
+        return;
+    }
+    const std::string_view text = CellText(item.iItem, item.iSubItem);
+    int n = text.empty() ? 0
+                         : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                               item.pszText, item.cchTextMax - 1);
+    item.pszText[n > 0 ? n : 0] = L'\0';
+}
+
+namespace {
+
+// Whether name begins with (or, unless partial, is) text, in either letter case.
+bool NameMatches(std::string_view name, const char* text, bool partial) {
+    const std::size_t length = std::strlen(text);
+    if (name.size() < length || (!partial && name.size() != length)) {
+        return false;
+    }
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.data(),
+                          static_cast<int>(length), text, static_cast<int>(length)) == CSTR_EQUAL;
+}
+
+} // namespace
+
+LRESULT OnListFindItem(const NMLVFINDITEMA& find) {
+    const LVFINDINFOA& info = find.lvfi;
+    const int count = entries.Count();
+    if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr || count == 0) {
+        return -1;
+    }
+    const bool partial = (info.flags & LVFI_PARTIAL) != 0;
+    const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    // From the start row to the end, then, when asked, on from the top.
+    const int steps = (info.flags & LVFI_WRAP) != 0 ? count : count - start;
+    for (int step = 0; step < steps; ++step) {
+        const int row = (start + step) % count;
+        if (NameMatches(entries.Name(row), info.psz, partial)) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+LRESULT OnListFindItem(const NMLVFINDITEMW& find) {
+    char text[1024];
+    NMLVFINDITEMA narrow{};
+    narrow.iStart = find.iStart;
+    narrow.lvfi.flags = find.lvfi.flags;
+    if (find.lvfi.psz != nullptr &&
+        WideCharToMultiByte(CP_ACP, 0, find.lvfi.psz, -1, text, sizeof text, nullptr, nullptr) > 0) {
+        narrow.lvfi.psz = text;
+    }
+    return OnListFindItem(narrow);
 }
 
 namespace {
@@ -165,6 +224,7 @@ bool FillAppend(FillBatch& batch) {
     slot->withListedCrc = batch.withListedCrc;
     std::memcpy(slot->names, batch.names, sizeof batch.names[0] * batch.count);
     std::memcpy(slot->listedCrcs, batch.listedCrcs, sizeof batch.listedCrcs[0] * batch.count);
+    std::memcpy(slot->sizes, batch.sizes, sizeof batch.sizes[0] * batch.count);
     ResetEvent(slot->appended);
     // Posted, so the worker goes on at once; the batches arrive in the order
     // posted, and FillFinish holds the job's last message back until all have.
@@ -188,19 +248,24 @@ void FillFinish(FillBatch& batch) {
     }
 }
 
+FillSlot* NamedFillSlot(WPARAM id, LPARAM slot) {
+    const Job* job = NamedFill(id);
+    const FillSlot* slots = job != nullptr ? job->fillSlots.load() : nullptr;
+    const auto* named = reinterpret_cast<const FillSlot*>(slot);
+    if (slots == nullptr || named == nullptr || (named != &slots[0] && named != &slots[1])) {
+        return nullptr;
+    }
+    return const_cast<FillSlot*>(named);
+}
+
 LRESULT OnFillEntry(FillSlot& slot) {
-    for (int i = 0; i < slot.count; ++i) {
-        // Checked per row: a Clear List met while listing stops the batch there.
-        if (slot.job->aborted != 0) {
-            break;
+    // A fill that a newer one or Clear List superseded adds nothing more.
+    if (slot.job->aborted == 0) {
+        for (int i = 0; i < slot.count; ++i) {
+            entries.Append(slot.names[i], slot.withListedCrc ? slot.listedCrcs[i] : "",
+                           slot.sizes[i], slot.withListedCrc ? 0 : zavrik::kNoList);
         }
-        LVITEMA record{};
-        ListAppendName(record, slot.first + i, slot.names[i]);
-        if (slot.withListedCrc) {
-            record.iSubItem = kColumnListedCrc;
-            record.pszText = slot.listedCrcs[i];
-            SendMessageA(app.fileList, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&record));
-        }
+        ListShowCount();
     }
     SetEvent(slot.appended); // the worker may fill the slot again while the list paints
     PaintIfDue();

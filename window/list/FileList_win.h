@@ -1,45 +1,57 @@
-// The four-column file list: the program's only store of entries. It is read
-// and written on the interface thread only; workers reach it through the
-// private messages of their job.
+// The four-column file list: an owner-data list view that shows the window's
+// model of the entries. The list view keeps the selection, focus and scroll
+// position; every text it shows, and every text another program reads from it
+// with LVM_GETITEMTEXT, comes from the model when asked. Both are touched on
+// the interface thread only; workers reach them through their job's messages.
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
-inline constexpr int kColumnFile = 0;
-inline constexpr int kColumnListedCrc = 1;
-inline constexpr int kColumnActualCrc = 2;
-inline constexpr int kColumnStatus = 3;
+#include <cstdint>
+#include <string_view>
+
+#include "window/model/EntryTable.h"
 
 inline constexpr COLORREF kListBlue = 0x00FF0000;
 inline constexpr COLORREF kListRed = 0x000000FF;
 
+// The entries the window holds.
+zavrik::EntryTable& WindowEntries();
+
 void InitFileListColumns();
 
+// No entries, no rows.
 void ListDeleteAll();
 void ListSetTextColor(COLORREF colour);
-// Appends an entry whose File text is name, through the caller's own record.
-void ListAppendName(LVITEMA& record, int index, char* name);
-// Sets column 1, 2 or 3 of entry index through the shared record.
-void ListSetText(int index, int column, const char* text);
-// Reads entry index's File text into itemName (mask LVIF_TEXT).
-BOOL ListGetName(int index);
-// Reads entry index's File text and selection state; FALSE when there is no such entry.
-BOOL ListGetNameAndState(int index);
-// Reads the text of column of entry index into text; FALSE when there is no such entry.
-BOOL ListGetText(int index, int column, char* text, int capacity);
-// Reads entry index's Listed CRC text into listedCrc with the mask left by the last read.
-BOOL ListGetListedCrc(int index);
+// The list shows as many rows as the model holds.
+void ListShowCount();
+// Appends an entry and shows it; for a caller that adds one at a time.
+int ListAppendEntry(std::string_view name, std::string_view listed, uint64_t size = 0);
+// A run's result for entry index, and its row drawn again.
+void ListShowResult(int index, std::string_view listed, std::string_view actual,
+                    zavrik::EntryStatus status);
+void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status);
 void ListRedrawAll();
-void ListEnsureVisible(int index);
 int ListCount();
 int ListSelectedCount();
+// Whether row index is selected now; false when there is no such row.
+bool ListRowSelected(int index);
 
-// Entries of a fill (a load or Add Files) on their way to the list. They
+// The list's LVN_GETDISPINFO, in either character set: the text of a cell
+// from the model.
+void OnListDispInfo(NMLVDISPINFOA& info);
+void OnListDispInfo(NMLVDISPINFOW& info);
+// The list's LVN_ODFINDITEM (typing a name's first letters): the row whose
+// name begins with the text typed, from the row given on, or -1.
+LRESULT OnListFindItem(const NMLVFINDITEMA& find);
+LRESULT OnListFindItem(const NMLVFINDITEMW& find);
+
+// Entries of a fill (a load or Add Files) on their way to the model. They
 // travel a batch at a time: a cross-thread message costs more than the rows
 // it carries. The interface thread appends them only while the fill's job
-// has not been aborted, and tests that per row, so no entry of a superseded
-// fill can follow a newer fill's start or a Clear List.
+// has not been aborted, so no entry of a superseded fill can follow a newer
+// fill's start or a Clear List.
 inline constexpr int kFillBatchSize = 64;
 
 struct Job;
@@ -54,6 +66,7 @@ struct FillSlot {
     HANDLE appended; // set by the interface thread once it is done with the slot
     char names[kFillBatchSize][256];
     char listedCrcs[kFillBatchSize][9];
+    uint64_t sizes[kFillBatchSize];
 };
 
 struct FillBatch {
@@ -63,6 +76,7 @@ struct FillBatch {
     bool withListedCrc; // false: the File text only
     char names[kFillBatchSize][256];
     char listedCrcs[kFillBatchSize][9];
+    uint64_t sizes[kFillBatchSize];
     FillSlot slots[2]; // taken in turn
     int nextSlot;
 };
@@ -75,5 +89,7 @@ bool FillAppend(FillBatch& batch);
 // until every batch handed has been appended (or the window is gone), so that
 // the job's end follows its last entry and the slots outlive their messages.
 void FillFinish(FillBatch& batch);
-// Interface thread: the UM_FILLENTRY handler.
+// Interface thread: the slot a fill's message names, or nullptr when it names
+// no slot of a fill the owner holds; and the UM_FILLENTRY handler.
+FillSlot* NamedFillSlot(WPARAM id, LPARAM slot);
 LRESULT OnFillEntry(FillSlot& slot);

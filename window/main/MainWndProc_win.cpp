@@ -94,12 +94,19 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, WM_COMMAND, wParam, lParam);
 }
 
-// The list's key presses serve Ctrl+A and Ctrl+C; every notification then
-// goes to default processing, as before.
+// The list asks for the texts it shows; its key presses serve Ctrl+A and
+// Ctrl+C. Every notification then goes to default processing.
 LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->idFrom == IDC_FILELIST && header->code == LVN_KEYDOWN) {
-        OnFileListKeyDown(*reinterpret_cast<const NMLVKEYDOWN*>(lParam));
+    if (header->hwndFrom == app.fileList && header->idFrom == IDC_FILELIST) {
+        switch (header->code) {
+        case LVN_GETDISPINFOA: OnListDispInfo(*reinterpret_cast<NMLVDISPINFOA*>(lParam)); break;
+        case LVN_GETDISPINFOW: OnListDispInfo(*reinterpret_cast<NMLVDISPINFOW*>(lParam)); break;
+        case LVN_ODFINDITEMA: return OnListFindItem(*reinterpret_cast<NMLVFINDITEMA*>(lParam));
+        case LVN_ODFINDITEMW: return OnListFindItem(*reinterpret_cast<NMLVFINDITEMW*>(lParam));
+        case LVN_KEYDOWN: OnFileListKeyDown(*reinterpret_cast<const NMLVKEYDOWN*>(lParam)); break;
+        default: break;
+        }
     }
     return DefWindowProcA(hwnd, WM_NOTIFY, wParam, lParam);
 }
@@ -133,8 +140,6 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_PATHOPENED: return OnPathOpened(lParam);
     case UM_MAKESTARTS: return NamesRunningJob(lParam, JobKind::Make) ? OnMakeStarts() : 0;
     case UM_STARTCLOCK: return NamesRunningJob(lParam, JobKind::Make) ? OnStartClock() : 0;
-    case UM_READENTRIES:
-        return NamesRunningRun(lParam) ? OnReadEntries(static_cast<int>(wParam)) : 0;
     case WM_NEXTDLGCTL:
         // Tab and Shift+Tab arrive from IsDialogMessageA as this message; the
         // dialog manager moves the focus along the template's tab stops.

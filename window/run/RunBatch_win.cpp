@@ -3,7 +3,6 @@
 
 #include "window/base/AppState_win.h"
 #include "window/base/PaintThrottle_win.h"
-#include "window/list/FileList_win.h"
 
 #include <cstring>
 
@@ -16,7 +15,7 @@ struct LockedRunEntries : RunEntries {
 LockedRunEntries runEntries;
 
 // Interface thread: takes the worker's batch of results, gives it the other
-// one, and writes what it took to the list. The batch given is empty: it was
+// one, and writes what it took to the model. The batch given is empty: it was
 // emptied when it was last taken, or when the run began.
 void ShowWaitingResults() {
     EnterCriticalSection(&runEntries.lock);
@@ -31,18 +30,31 @@ void ShowWaitingResults() {
     taken.count = 0;
 }
 
+void TakeEntries(const zavrik::EntryTable& entries, RunSnapshot& taken) {
+    const int count = entries.Count();
+    taken.names.clear();
+    taken.nameAt.assign(static_cast<std::size_t>(count), 0);
+    taken.listed.assign(static_cast<std::size_t>(count), {});
+    for (int i = 0; i < count; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        taken.nameAt[slot] = static_cast<std::uint32_t>(taken.names.size());
+        taken.names += entries.Name(i);
+        taken.names += '\0';
+        const std::string_view listed = entries.Listed(i);
+        std::memcpy(taken.listed[slot].data(), listed.data(), listed.size());
+    }
+}
+
 } // namespace
 
 RunEntries& TheRunEntries() {
     return runEntries;
 }
 
-void BeginRunEntries(bool withListedCrc, const char* statusFormat,
+void BeginRunEntries(const zavrik::EntryTable& entries, const char* statusFormat,
                      void (*show)(const EntryResult&)) {
     runEntries.inHand = nullptr;
-    runEntries.entries.first = 0;
-    runEntries.entries.count = 0;
-    runEntries.entries.withListedCrc = withListedCrc;
+    TakeEntries(entries, runEntries.taken);
     EnterCriticalSection(&runEntries.lock);
     runEntries.filling = 0;
     runEntries.results[0].count = 0;
@@ -58,30 +70,34 @@ void EndRunEntries() {
     CatchUpBeforePaint(nullptr);
     FollowRunStatus(nullptr, nullptr);
     runEntries.show = nullptr;
+    runEntries.inHand = nullptr;
+    runEntries.taken = RunSnapshot{}; // a large run's copy goes with it
 }
 
-int EntrySlot(int index) {
-    EntryBatch& batch = runEntries.entries;
-    if (index < batch.first || index >= batch.first + batch.count) {
-        runEntries.inHand = nullptr; // the slots change under the name
-        SendFromRun(UM_READENTRIES, index);
-        if (batch.count == 0) {
-            return -1;
-        }
-    }
-    return index - batch.first;
+int RunEntryCount() {
+    return static_cast<int>(runEntries.taken.nameAt.size());
 }
 
-void SetInHand(int slot) {
-    runEntries.inHand = runEntries.entries.names[slot];
+const char* RunEntryName(int index) {
+    return runEntries.taken.names.data() + runEntries.taken.nameAt[static_cast<std::size_t>(index)];
 }
 
-void AddResult(int index, const char* actualCrc, const char* status) {
+const char* RunEntryListed(int index) {
+    return runEntries.taken.listed[static_cast<std::size_t>(index)].data();
+}
+
+void SetInHand(int index) {
+    runEntries.inHand = RunEntryName(index);
+}
+
+void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status) {
     EnterCriticalSection(&runEntries.lock);
     ResultBatch& results = runEntries.results[runEntries.filling];
     EntryResult& result = results.results[results.count++];
     result.index = index;
-    std::memcpy(result.actualCrc, actualCrc, sizeof result.actualCrc);
+    const std::size_t length = strnlen(actualCrc, sizeof result.actualCrc - 1);
+    std::memcpy(result.actualCrc, actualCrc, length);
+    result.actualCrc[length] = '\0';
     result.status = status;
     const bool full = results.count == kRunBatchSize;
     LeaveCriticalSection(&runEntries.lock);
@@ -92,25 +108,6 @@ void AddResult(int index, const char* actualCrc, const char* status) {
 
 void SendResults() {
     SendFromRun(UM_RUNRESULTS, 0);
-}
-
-LRESULT OnReadEntries(int first) {
-    EntryBatch& batch = runEntries.entries;
-    batch.first = first;
-    batch.count = 0;
-    while (batch.count < kRunBatchSize) {
-        const int index = batch.first + batch.count;
-        if (!ListGetText(index, kColumnFile, batch.names[batch.count], sizeof batch.names[0])) {
-            break;
-        }
-        if (batch.withListedCrc &&
-            !ListGetText(index, kColumnListedCrc, batch.listedCrcs[batch.count],
-                         sizeof batch.listedCrcs[0])) {
-            break;
-        }
-        ++batch.count;
-    }
-    return batch.count;
 }
 
 LRESULT OnRunResults() {

@@ -1,31 +1,29 @@
-// A check or make run's entries on their way between the list and the run's
-// worker. A cross-thread message costs far more than the list work it carries,
-// so the worker reads names and listed checksums a batch at a time, and its
-// results wait in a batch that the interface thread writes to the list before
-// every paint. The list is painted only at that rate during a run, so every
-// paint shows the same rows, texts and order as if each entry had been
-// written the moment it was done. One run at a time has the batch: runs are
-// jobs that never overlap.
+// A check or make run's entries on their way between the model and the run's
+// worker. The run takes the names and listed checksums it needs as it begins,
+// in one copy the worker reads without asking; its results wait in a batch
+// that the interface thread writes to the model before every paint (a
+// cross-thread message costs far more than the work it carries). The list is
+// painted only at that rate during a run, so every paint shows the same rows,
+// texts and order as if each entry had been written the moment it was done.
+// One run at a time has the batch: runs are jobs that never overlap.
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "window/model/EntryTable.h"
 
 inline constexpr int kRunBatchSize = 1024;
-
-struct EntryBatch {
-    int first; // list index of the batch's first entry
-    int count; // entries read: fewer than asked where the list ends
-    bool withListedCrc;
-    char names[kRunBatchSize][256];
-    char listedCrcs[kRunBatchSize][9];
-};
 
 struct EntryResult {
     int index;
     char actualCrc[9];
-    const char* status; // a constant status word
+    zavrik::EntryStatus status;
 };
 
 struct ResultBatch {
@@ -33,46 +31,51 @@ struct ResultBatch {
     EntryResult results[kRunBatchSize];
 };
 
+// What the run read of the model as it began: every name, terminated, one
+// after another, and each entry's listed checksum text.
+struct RunSnapshot {
+    std::string names;
+    std::vector<std::uint32_t> nameAt;
+    std::vector<std::array<char, 9>> listed;
+};
+
 struct RunEntries {
-    EntryBatch entries;
+    RunSnapshot taken; // written on the interface thread before the worker goes
     // Two, taken in turn: the worker adds to one while the interface thread
-    // writes the other to the list.
+    // writes the other to the model.
     ResultBatch results[2];
     int filling; // the worker's batch; both sides take lock to touch it
     CRITICAL_SECTION lock;
     void (*show)(const EntryResult&); // the run's list work for one result
     // The name of the entry being checksummed, for the activity text, or
-    // nullptr while the batch is being read. It points into entries, which
-    // only the interface thread writes.
+    // nullptr before the first. It points into taken, which does not change
+    // until the run has ended.
     std::atomic<const char*> inHand;
 };
 
 // The one batch, for the run in progress.
 RunEntries& TheRunEntries();
 
-// Interface thread, as the run begins: nothing read, no results; the activity
-// text format (one %s, the name in hand) and show, which writes one result to
-// the list, serve every paint until the run ends.
-void BeginRunEntries(bool withListedCrc, const char* statusFormat,
+// Interface thread, as the run begins: the run's copy of entries, no results;
+// the activity text format (one %s, the name in hand) and show, which writes
+// one result to the model, serve every paint until the run ends.
+void BeginRunEntries(const zavrik::EntryTable& entries, const char* statusFormat,
                      void (*show)(const EntryResult&));
-// Interface thread, as the run ends: the last results to the list, and the
-// paints no longer follow the run.
+// Interface thread, as the run ends: the last results to the model, the
+// paints no longer follow the run, and the copy goes.
 void EndRunEntries();
 
-// Worker, for every entry in list order: the slot of entry index in the
-// batch, read with the batch it begins when the loop passes the last entry
-// read; -1 when the list has no entry there.
-int EntrySlot(int index);
-// Worker: the entry in slot is the one being checksummed now.
-void SetInHand(int slot);
-// Worker: the entry's result, for the list at the next paint; when the batch
+// Worker: the run's entries, as they were when it began.
+int RunEntryCount();
+const char* RunEntryName(int index);
+const char* RunEntryListed(int index);
+// Worker: entry index is the one being checksummed now.
+void SetInHand(int index);
+// Worker: the entry's result, for the model at the next paint; when the batch
 // is full, the worker hands it over at once.
-void AddResult(int index, const char* actualCrc, const char* status);
+void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status);
 // Worker, at the end of its loop: hands over the results not yet written.
 void SendResults();
 
-// Interface thread: the UM_READENTRIES handler, which reads entries from
-// index first into the batch until it is full or the list ends; and the
-// UM_RUNRESULTS handler, which writes the results waiting to the list.
-LRESULT OnReadEntries(int first);
+// Interface thread: the UM_RUNRESULTS handler, which writes the results waiting.
 LRESULT OnRunResults();

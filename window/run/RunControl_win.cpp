@@ -4,11 +4,6 @@
 #include "window/base/Clock_win.h"
 #include "window/base/PaintThrottle_win.h"
 #include "window/base/StatusBar_win.h"
-#include "window/jobs/AddFiles_win.h"
-#include "window/list/FileList_win.h"
-#include "window/jobs/Loader_win.h"
-#include "window/jobs/Maker_win.h"
-#include "window/jobs/Verify_win.h"
 
 #include <new>
 
@@ -38,12 +33,16 @@ bool closing = false; // Exit or the close box met a job in progress
 LONG listReplacements = 0;
 zavrik::ControlStates shownControls = zavrik::InitialControlStates();
 
+JobKind KindOf(const Job* job) {
+    return job->type->kind;
+}
+
 bool IsFill(const Job* job) {
-    return job->kind == JobKind::Load || job->kind == JobKind::AddFiles;
+    return KindOf(job) == JobKind::Load || KindOf(job) == JobKind::AddFiles;
 }
 
 bool IsRun(const Job* job) {
-    return job->kind == JobKind::Check || job->kind == JobKind::Make;
+    return KindOf(job) == JobKind::Check || KindOf(job) == JobKind::Make;
 }
 
 void Enqueue(Job* job) {
@@ -80,6 +79,12 @@ void Retire(Job* job) {
     if (jobs.run == job) {
         jobs.run = nullptr;
     }
+}
+
+// The worker's last message: the job is gone once it returns.
+void ReportJobDone(Job& job) {
+    job.done = 1;
+    SendMessageA(app.mainWindow, UM_JOBDONE, 0, job.id);
 }
 
 void ShowIdleWhenNoJob() {
@@ -132,12 +137,7 @@ void BeginJob(Job* job) {
     job->state = JobState::Running;
     jobs.running = job;
     InterlockedExchange(&runInHand, IsRun(job) ? job->id : 0);
-    switch (job->kind) {
-    case JobKind::Load: OnLoadBegins(*job); break;
-    case JobKind::AddFiles: OnAddFilesBegins(*job); break;
-    case JobKind::Check: OnCheckBegins(*job); break;
-    case JobKind::Make: OnMakeBegins(*job); break;
-    }
+    job->type->begins(*job);
     job->began = true;
     ResumeThread(job->thread);
 }
@@ -151,14 +151,27 @@ void StartNextJob() {
     BeginJob(job);
 }
 
-// A finished job's own results; an aborted job has none.
-void EndJob(Job* job) {
-    switch (job->kind) {
-    case JobKind::Load: OnLoadEnds(*job); break;
-    case JobKind::AddFiles: OnAddFilesEnds(*job); break;
-    case JobKind::Check: OnCheckEnds(*job); break;
-    case JobKind::Make: OnMakeEnds(*job); break;
+// The worker's last message: the job is gone once it returns.
+// The one worker of every job. A job aborted before its turn only reports;
+// a fill aborted at its turn lists nothing; a run that has begun does its
+// work and ends as a run. The box its end asked for comes up after the job
+// has retired, owned by the main window so that it shows in front of it.
+DWORD WINAPI JobThread(LPVOID parameter) {
+    auto* job = static_cast<Job*>(parameter);
+    const JobType& type = *job->type;
+    void* work = job->work;
+    JobBox box{nullptr, "Error", MB_OK};
+    job->box = &box;
+    if (job->began && (IsRun(job) || job->aborted == 0)) {
+        type.work(*job);
     }
+    ReportJobDone(*job); // the job is freed meanwhile: nothing of it is read after
+    if (box.text != nullptr) {
+        MessageBoxA(app.mainWindow, box.text, box.caption, box.type);
+    }
+    type.release(work);
+    WorkerReturns();
+    return 0;
 }
 
 void SetMenuItem(UINT item, bool on) {
@@ -181,9 +194,9 @@ void EnableControl(Control control, bool on) {
 
 zavrik::WindowHolds WhatTheWindowHolds() {
     zavrik::WindowHolds holds;
-    holds.list = jobs.fill == nullptr                   ? heldList
-                 : jobs.fill->kind == JobKind::AddFiles ? ListKind::Added
-                                                        : ListKind::Loaded;
+    holds.list = jobs.fill == nullptr                      ? heldList
+                 : KindOf(jobs.fill) == JobKind::AddFiles ? ListKind::Added
+                                                          : ListKind::Loaded;
     holds.running = jobs.run != nullptr;
     return holds;
 }
@@ -195,15 +208,15 @@ void AbortRunningRun(Job* job) {
 
 } // namespace
 
-Job* NewJob(JobKind kind, LPTHREAD_START_ROUTINE worker, void* work) {
+Job* NewJob(const JobType& type, void* work) {
     void* memory = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(Job));
     if (memory == nullptr) {
         return nullptr;
     }
     Job* job = new (memory) Job{};
-    job->kind = kind;
+    job->type = &type;
     job->work = work;
-    job->thread = CreateThread(nullptr, 0, worker, job, CREATE_SUSPENDED, &app.threadId);
+    job->thread = CreateThread(nullptr, 0, JobThread, job, CREATE_SUSPENDED, &app.threadId);
     if (job->thread == nullptr) {
         job->~Job();
         GlobalFree(memory);
@@ -228,7 +241,7 @@ void AcceptJob(Job* job) {
             AbortJob(jobs.fill); // a newer fill replaces the list: the older one stops
         }
         jobs.fill = job;
-        listReplacements += job->kind == JobKind::AddFiles ? 1 : 0;
+        listReplacements += KindOf(job) == JobKind::AddFiles ? 1 : 0;
     } else {
         jobs.run = job;
     }
@@ -272,6 +285,14 @@ bool JobsInProgress() {
     return jobs.running != nullptr;
 }
 
+Job* RunNotEnded() {
+    return jobs.run;
+}
+
+bool FillInProgress() {
+    return jobs.fill != nullptr;
+}
+
 LONG LiveWorkers() {
     return InterlockedCompareExchange(&liveWorkers, 0, 0);
 }
@@ -284,13 +305,15 @@ LONG ListReplacements() {
     return listReplacements;
 }
 
-void WorkerReturns() {
-    InterlockedDecrement(&liveWorkers);
+void ReplaceListByClearing() {
+    AbortJob(jobs.fill);
+    ++listReplacements;
+    ListNowHolds(ListKind::None);
+    ShowIdleWhenNoJob();
 }
 
-void ReportJobDone(Job& job) {
-    job.done = 1;
-    SendMessageA(app.mainWindow, UM_JOBDONE, 0, job.id);
+void WorkerReturns() {
+    InterlockedDecrement(&liveWorkers);
 }
 
 LRESULT SendFromRun(UINT message, WPARAM argument) {
@@ -299,24 +322,16 @@ LRESULT SendFromRun(UINT message, WPARAM argument) {
 }
 
 bool NamesRunningJob(LPARAM id, JobKind kind) {
-    return jobs.running != nullptr && jobs.running->id == id && jobs.running->kind == kind;
+    return jobs.running != nullptr && jobs.running->id == id && KindOf(jobs.running) == kind;
 }
 
 bool NamesRunningRun(LPARAM id) {
     return NamesRunningJob(id, JobKind::Check) || NamesRunningJob(id, JobKind::Make);
 }
 
-FillSlot* NamedFillSlot(WPARAM id, LPARAM slot) {
+const Job* NamedFill(WPARAM id) {
     const Job* job = HeldJob(static_cast<LPARAM>(id));
-    if (job == nullptr || !IsFill(job) || slot == 0) {
-        return nullptr;
-    }
-    const FillSlot* slots = job->fillSlots;
-    const auto* named = reinterpret_cast<const FillSlot*>(slot);
-    if (slots == nullptr || (named != &slots[0] && named != &slots[1])) {
-        return nullptr;
-    }
-    return const_cast<FillSlot*>(named);
+    return job != nullptr && IsFill(job) ? job : nullptr;
 }
 
 void ShowAvailability() {
@@ -358,7 +373,7 @@ LRESULT OnJobDone(LPARAM id) {
     // finds this job gone and is carried out in full.
     Retire(job);
     if (hasEnd) {
-        EndJob(job);
+        job->type->ends(*job);
     } else if (ran) {
         HoldPainting(false);
     }
@@ -376,69 +391,6 @@ LRESULT OnStartClock() {
     StartRunClock();
     HoldPainting(true);
     return 0;
-}
-
-void OnCheckCommand() {
-    if (jobs.run != nullptr) {
-        AbortJob(jobs.run);
-        return;
-    }
-    if (!ControlAvailable(Control::CheckSfvItem)) {
-        return; // a list without checksums is never checked, however the command came
-    }
-    // A list still being filled replaces the old one and its selection: the
-    // run then checks every entry of the new list.
-    const int selected = jobs.fill != nullptr ? 0 : ListSelectedCount();
-    if (selected == 0) {
-        app.checkCount = app.entryCount;
-        app.checkAll = 1;
-    } else {
-        app.checkCount = selected;
-        app.checkAll = 0;
-    }
-    Job* job = NewJob(JobKind::Check, CheckThread, nullptr);
-    if (job != nullptr) {
-        AcceptJob(job);
-    }
-}
-
-void OnMakeCommand(HWND window) {
-    if (jobs.run != nullptr) {
-        AbortJob(jobs.run);
-        return;
-    }
-    if (!ControlAvailable(Control::MakeSfvItem)) {
-        return;
-    }
-    app.entryCount = ListCount();
-    MakeWork* work = AskForOutputPath(window);
-    if (work == nullptr) {
-        return;
-    }
-    // The save dialog's own loop carries out messages meanwhile: a run or a
-    // Clear List accepted there leaves nothing for this make to write.
-    if (jobs.run != nullptr || !ControlAvailable(Control::MakeSfvItem)) {
-        GlobalFree(work);
-        return;
-    }
-    Job* job = NewJob(JobKind::Make, MakeSfvThread, work);
-    if (job == nullptr) {
-        GlobalFree(work);
-        return;
-    }
-    AcceptJob(job);
-}
-
-void OnClearListCommand(HWND window) {
-    if (RunInProgress()) {
-        return; // unavailable while a run is in progress: the run owns the list
-    }
-    AbortJob(jobs.fill);
-    ++listReplacements;
-    ListDeleteAll();
-    ListNowHolds(ListKind::None);
-    SetDlgItemTextA(window, IDC_SFVPATH, " ");
-    ShowIdleWhenNoJob();
 }
 
 void ResetRunControl() {

@@ -213,8 +213,8 @@ TEST_F(Drop, ADropAndALoadOrClearListSupersedeEachOtherWhileListing) {
         OpenMainWindow();
         const std::size_t boxesBefore = watcher.Seen().size();
         {
-            ListHook act([&](UINT message, const LVITEMA&) {
-                if (message != LVM_INSERTITEMA) {
+            ListHook act([&](ListChange change, int) {
+                if (change != ListChange::RowsShown) {
                     return false;
                 }
                 c.act();

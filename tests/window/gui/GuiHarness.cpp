@@ -46,7 +46,7 @@ bool JobsDone() {
 bool StartMakeRun(const std::string& path) {
     std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s", path.c_str());
     MakeWork* work = NewMakeWork(path.c_str(), 0);
-    Job* job = work != nullptr ? NewJob(JobKind::Make, MakeSfvThread, work) : nullptr;
+    Job* job = work != nullptr ? NewMakeJob(work) : nullptr;
     if (job == nullptr) {
         GlobalFree(work);
         return false;
@@ -177,10 +177,13 @@ LRESULT CALLBACK WindowHook::Proc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 ListHook::ListHook(Action act)
-    : hook_(app.fileList, [act = std::move(act)](UINT message, WPARAM, LPARAM lParam) {
-          const bool itemMessage =
-              message == LVM_GETITEMA || message == LVM_SETITEMA || message == LVM_INSERTITEMA;
-          return itemMessage && act(message, *reinterpret_cast<const LVITEMA*>(lParam));
+    : hook_(app.fileList, [act = std::move(act)](UINT message, WPARAM wParam, LPARAM lParam) {
+          const int row = static_cast<int>(wParam);
+          if (message == LVM_SETITEMCOUNT) {
+              return act(ListChange::RowsShown, row);
+          }
+          return message == LVM_REDRAWITEMS && wParam == static_cast<WPARAM>(lParam) &&
+                 act(ListChange::RowRedrawn, row);
       }) {}
 
 // ---- Message recorders

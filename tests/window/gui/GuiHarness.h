@@ -66,10 +66,14 @@ class WindowHook {
     Action action_;
 };
 
-// The same on the file list, for the item requests a fill or a run makes.
+// The same on the file list, for the changes a fill or a run makes to its
+// rows: more rows shown (row: the new count), or one row drawn again after
+// its texts changed (row: its index).
+enum class ListChange { RowsShown, RowRedrawn };
+
 class ListHook {
   public:
-    using Action = std::function<bool(UINT message, const LVITEMA& item)>;
+    using Action = std::function<bool(ListChange change, int row)>;
     explicit ListHook(Action act);
 
   private:

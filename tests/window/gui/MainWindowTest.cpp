@@ -41,11 +41,8 @@ class MainWindow : public ::testing::Test {
         ASSERT_TRUE(PumpUntil(JobsDone));
     }
     void AppendEntries(int count) {
-        static char names[8][16];
         for (int i = 0; i < count; ++i) {
-            std::snprintf(names[i], sizeof names[i], "file%d.bin", i);
-            LVITEMA record{};
-            ListAppendName(record, i, names[i]);
+            ListAppendEntry("file" + std::to_string(i) + ".bin", "");
         }
         app.entryCount = count;
     }

@@ -337,20 +337,23 @@ TEST_F(Maker, SavedAwayFromTheFilesEveryEntryIsZeroAndDoneAndTheWarningShows) {
 TEST_F(Maker, AbortKeepsAClosedFileWithEveryLineFinishedBeforeIt) {
     struct Case {
         const char* when;
-        std::function<bool(UINT, const LVITEMA&)> abortAfter;
+        bool inList; // the moment is a change of the list's, not a message of the run's
+        std::function<bool(UINT, WPARAM, LPARAM)> abortAfter;
         std::vector<std::string> entryLines;
         bool inFirstBlock; // the file in hand had read its first block only
     };
     const Case cases[] = {
-        // The first read of a name is the first summary line's.
+        // The output is open: the header and summary lines come next.
         {"during the summary lines",
-         [](UINT message, const LVITEMA&) { return message == LVM_GETITEMA; },
+         false,
+         [](UINT message, WPARAM, LPARAM) { return message == UM_MAKESTARTS; },
          {},
          true},
         // The first entry shows "done" at the first paint, while the 4 GiB file is read.
         {"after the first entry",
-         [](UINT message, const LVITEMA& item) {
-             return message == LVM_SETITEMA && item.iItem == 0 && item.iSubItem == 3;
+         true,
+         [](UINT message, WPARAM first, LPARAM last) {
+             return message == LVM_REDRAWITEMS && first == 0 && last == 0;
          },
          {"a.bin 6693BF41"},
          false},
@@ -375,13 +378,14 @@ TEST_F(Maker, AbortKeepsAClosedFileWithEveryLineFinishedBeforeIt) {
         const std::string made = folder + "\\made.sfv";
         {
             // Check stays enabled from the load, so its Abort can be pressed.
-            ListHook abort([&](UINT message, const LVITEMA& item) {
-                if (!c.abortAfter(message, item)) {
-                    return false;
-                }
-                SendMessageA(app.checkButton, BM_CLICK, 0, 0);
-                return true;
-            });
+            WindowHook abort(c.inList ? app.fileList : app.mainWindow,
+                             [&](UINT message, WPARAM wParam, LPARAM lParam) {
+                                 if (!c.abortAfter(message, wParam, lParam)) {
+                                     return false;
+                                 }
+                                 SendMessageA(app.checkButton, BM_CLICK, 0, 0);
+                                 return true;
+                             });
             Make(made);
         }
         std::vector<std::string> body = summary;
@@ -488,8 +492,8 @@ TEST_F(Maker, LoadOrClearListWhileAddFilesListsSupersedesIt) {
         HANDLE adding = nullptr;
         {
             // The user acts right after the first name has been listed.
-            ListHook act([&](UINT message, const LVITEMA&) {
-                if (message != LVM_INSERTITEMA) {
+            ListHook act([&](ListChange change, int) {
+                if (change != ListChange::RowsShown) {
                     return false;
                 }
                 c.act();

@@ -117,7 +117,7 @@ TEST_F(ProgramResources, DialogTemplateHoldsTheEightControlsInOrder) {
         DWORD style, exStyle;
     };
     const Control expected[8] = {
-        {IDC_FILELIST, "SysListView32", "List2", 7, 65, 226, 65, 0x50818201, 0},
+        {IDC_FILELIST, "SysListView32", "List2", 7, 65, 226, 65, 0x50819201, 0},
         {65535, "#128", "SFV Options", 7, 2, 226, 51, 0x50000007, 0},
         {IDC_SFVPATH, "#129", "", 43, 13, 184, 13, 0x50810080, 0},
         {IDC_BROWSE, "#128", "File:", 13, 13, 28, 13, 0x50010000, 0x200},

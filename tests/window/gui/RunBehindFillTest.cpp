@@ -60,8 +60,8 @@ TEST_F(RunBehindFill, RunThatWaitedForTheLoadShowsRunningAndOnePressEndsIt) {
         {
             // Once: the save dialog's own loop carries more of the fill's inserts.
             bool pressed = false;
-            ListHook press([&](UINT message, const LVITEMA&) {
-                if (message != LVM_INSERTITEMA || pressed) {
+            ListHook press([&](ListChange change, int) {
+                if (change != ListChange::RowsShown || pressed) {
                     return false;
                 }
                 pressed = true;

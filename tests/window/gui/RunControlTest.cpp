@@ -21,8 +21,8 @@ class RunControl : public LoadAndCheck {
     // Types path into the path box and runs act on the interface thread the
     // moment the load has listed its first entry.
     void WhileLoading(const std::string& path, const std::function<void()>& act) {
-        ListHook hook([&](UINT message, const LVITEMA&) {
-            if (message != LVM_INSERTITEMA) {
+        ListHook hook([&](ListChange change, int) {
+            if (change != ListChange::RowsShown) {
                 return false;
             }
             act();
@@ -174,8 +174,8 @@ TEST_F(RunControl, StatusReadsIdleOnceALoadOrAdditionIsCutShort) {
     File("one.bin", "1");
     File("two.bin", "2");
     {
-        ListHook clear([](UINT message, const LVITEMA&) {
-            if (message != LVM_INSERTITEMA) {
+        ListHook clear([](ListChange change, int) {
+            if (change != ListChange::RowsShown) {
                 return false;
             }
             SendMessageA(app.mainWindow, WM_COMMAND, IDM_CLEARLIST, 0);

@@ -1,0 +1,76 @@
+// The entries the window holds: what loads, Add Files and drops list, what
+// runs read when they begin and write their results to, and what the file
+// list shows. It lives on the interface thread; a run works on a copy of the
+// names and listed checksums taken as it begins.
+//
+// Rows are held compactly: every name in one block of text, and a small fixed
+// record per entry, so a list of a hundred thousand entries costs a few
+// megabytes rather than a list control's own rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavrik {
+
+// The words the Status column shows.
+enum class EntryStatus : std::uint8_t { None, Good, Bad, Lost, Done, Output };
+
+// The Status column's text of a status: "" for None.
+const char* StatusWord(EntryStatus status);
+
+// The four columns, in the order the list shows them.
+enum class EntryColumn : int { File = 0, ListedCrc = 1, ActualCrc = 2, Status = 3 };
+
+// An entry's checksum columns hold at most eight characters.
+inline constexpr std::size_t kCrcColumnChars = 8;
+
+// No list: the entry was added as a file, not read from an SFV file.
+inline constexpr std::uint16_t kNoList = 0xFFFF;
+
+class EntryTable {
+  public:
+    void Clear();
+    // Appends an entry; listed may be empty (an added file). Returns its index.
+    int Append(std::string_view name, std::string_view listed, std::uint64_t size,
+               std::uint16_t list = kNoList);
+
+    int Count() const { return static_cast<int>(rows_.size()); }
+    bool Has(int index) const { return index >= 0 && index < Count(); }
+
+    std::string_view Name(int index) const;
+    std::string_view Listed(int index) const;
+    std::string_view Actual(int index) const;
+    EntryStatus Status(int index) const { return rows_[Slot(index)].status; }
+    std::uint64_t Size(int index) const { return rows_[Slot(index)].size; }
+    std::uint16_t List(int index) const { return rows_[Slot(index)].list; }
+    // The text a column shows, as a view that lives until the entry changes.
+    std::string_view ColumnText(int index, EntryColumn column) const;
+
+    // A run's result: the Actual CRC and Status columns.
+    void SetResult(int index, std::string_view actual, EntryStatus status);
+    void SetListed(int index, std::string_view listed);
+
+  private:
+    struct Row {
+        std::uint32_t nameAt;
+        std::uint16_t nameLength;
+        std::uint16_t list;
+        std::uint64_t size;
+        char listed[kCrcColumnChars];
+        char actual[kCrcColumnChars];
+        std::uint8_t listedLength;
+        std::uint8_t actualLength;
+        EntryStatus status;
+    };
+    static std::size_t Slot(int index) { return static_cast<std::size_t>(index); }
+    static void CopyCrcText(char (&field)[kCrcColumnChars], std::uint8_t& length,
+                            std::string_view text);
+
+    std::vector<Row> rows_;
+    std::string names_; // every name, one after another, without terminators
+};
+
+} // namespace zavrik
