@@ -6,14 +6,8 @@ namespace zavrik::cli {
 
 namespace {
 
-// A problem line is shown by its start only: it may be a 100 MB line of garbage.
-constexpr std::size_t kShownLineBytes = 255;
-
 std::string_view ShownName(const ListEntry& entry) {
-    if (entry.problem == LineProblem::None) {
-        return entry.name;
-    }
-    return entry.name.substr(0, kShownLineBytes);
+    return report::ShownEntryName(entry.name, entry.problem);
 }
 
 std::string TallyText(const Tally& tally) {
@@ -70,40 +64,29 @@ class TextReport final : public CheckReport {
     bool quiet_;
 };
 
-std::string JsonTallyFields(const Tally& tally) {
-    return "\"good\": " + std::to_string(tally.good) + ", \"bad\": " + std::to_string(tally.bad) +
-           ", \"lost\": " + std::to_string(tally.lost) +
-           ", \"malformed\": " + std::to_string(tally.malformed) +
-           (tally.extra > 0 ? ", \"extra\": " + std::to_string(tally.extra) : std::string());
-}
-
-// "key": "text", and "key_hex" with the exact bytes when they are not UTF-8.
-std::string JsonNameFields(const char* key, std::string_view bytes) {
-    std::string fields = std::string("\"") + key + "\": " + JsonString(bytes);
-    if (!IsValidUtf8(bytes)) {
-        fields += std::string(", \"") + key + "_hex\": \"" + HexBytes(bytes) + "\"";
-    }
-    return fields;
-}
-
-std::string JsonOptional(std::string_view text) {
-    return text.empty() ? std::string("null") : JsonString(text);
+// The entry as the document's writer takes it; a problem line is copied only
+// as far as it is shown.
+report::EntryRecord Record(const ListEntry& entry, const EntryResult& result) {
+    report::EntryRecord record;
+    record.status = result.status;
+    record.name = ShownName(entry);
+    record.listed = entry.listed;
+    record.actual = result.actual;
+    record.line = entry.line;
+    record.problem = entry.problem;
+    record.foundAs = result.foundAs;
+    record.error = result.error;
+    return record;
 }
 
 class JsonReport final : public CheckReport {
   public:
     JsonReport(Console& console, bool quiet) : console_(console), quiet_(quiet) {
-        console_.Out("{\"lists\": [");
+        console_.Out(report::DocumentBeginText());
     }
 
     void ListBegin(const CheckedList& list) override {
-        std::string text = lists_++ > 0 ? ",\n  {" : "\n  {";
-        text += JsonNameFields("path", list.path);
-        if (!list.error.empty()) {
-            text += ", \"error\": " + JsonString(list.error);
-        }
-        text += ", \"entries\": [";
-        console_.Out(text);
+        console_.Out(report::ListBeginText(list.path, list.error, lists_++));
         entries_ = 0;
     }
 
@@ -111,31 +94,15 @@ class JsonReport final : public CheckReport {
         if (quiet_ && result.status == EntryStatus::Good) {
             return; // still counted in the list's figures
         }
-        std::string text = entries_++ > 0 ? ",\n    {" : "\n    {";
-        text += JsonNameFields("name", ShownName(entry));
-        text += ", \"listed\": " + JsonOptional(entry.listed);
-        text += ", \"actual\": " + JsonOptional(result.actual);
-        text += std::string(", \"status\": \"") + StatusWord(result.status) + "\"";
-        text += ", \"line\": " + (entry.line > 0 ? std::to_string(entry.line) : "null");
-        if (!result.foundAs.empty()) {
-            text += ", " + JsonNameFields("found_as", result.foundAs);
-        }
-        if (!result.error.empty()) {
-            text += ", \"error\": " + JsonString(result.error);
-        }
-        if (entry.problem != LineProblem::None) {
-            text += ", \"problem\": " + JsonString(LineProblemText(entry.problem));
-        }
-        console_.Out(text + "}");
+        console_.Out(report::EntryText(Record(entry, result), entries_++));
     }
 
     void ListEnd(const CheckedList&, const Tally& tally) override {
-        console_.Out(std::string(entries_ > 0 ? "\n  ], " : "], ") + JsonTallyFields(tally) + "}");
+        console_.Out(report::ListEndText(tally, entries_));
     }
 
     void End(const Tally& total, std::size_t, bool complete) override {
-        console_.Out(std::string(lists_ > 0 ? "\n], " : "], ") + JsonTallyFields(total) +
-                     ", \"complete\": " + (complete ? "true" : "false") + "}\n");
+        console_.Out(report::DocumentEndText(total, lists_, complete));
     }
 
   private:
@@ -146,35 +113,6 @@ class JsonReport final : public CheckReport {
 };
 
 } // namespace
-
-void Tally::Add(EntryStatus status) {
-    switch (status) {
-    case EntryStatus::Good: ++good; break;
-    case EntryStatus::Bad: ++bad; break;
-    case EntryStatus::Lost: ++lost; break;
-    case EntryStatus::Malformed: ++malformed; break;
-    case EntryStatus::Extra: ++extra; break;
-    }
-}
-
-void Tally::Add(const Tally& other) {
-    good += other.good;
-    bad += other.bad;
-    lost += other.lost;
-    malformed += other.malformed;
-    extra += other.extra;
-}
-
-const char* StatusWord(EntryStatus status) {
-    switch (status) {
-    case EntryStatus::Good: return "good";
-    case EntryStatus::Bad: return "bad";
-    case EntryStatus::Lost: return "lost";
-    case EntryStatus::Malformed: return "malformed";
-    case EntryStatus::Extra: return "extra";
-    }
-    return "";
-}
 
 std::unique_ptr<CheckReport> MakeTextReport(Console& console, bool quiet) {
     return std::make_unique<TextReport>(console, quiet);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/run/CliRun.h"
+#include "core/report/CheckDocument.h"
 #include "core/sfv/ListReader.h"
 
 #include <cstdint>
@@ -11,21 +12,17 @@
 
 namespace zavrik::cli {
 
-// Extra: a file under the list's folder that no entry names (--extra).
-enum class EntryStatus { Good, Bad, Lost, Malformed, Extra };
+// The status and its words, and the figures, are the core's: the window saves
+// its results in the same document.
+using report::EntryStatus;
+using report::StatusWord;
+using report::Tally;
 
 struct EntryResult {
     EntryStatus status = EntryStatus::Lost;
     std::string actual;  // eight upper-case digits; empty where no file was read
     std::string foundAs; // the name found ignoring letter case, when the exact one was missing
     std::string error;   // why a lost file could not be read
-};
-
-struct Tally {
-    std::size_t good = 0, bad = 0, lost = 0, malformed = 0, extra = 0;
-    void Add(EntryStatus status);
-    void Add(const Tally& other);
-    bool AllGood() const { return bad == 0 && lost == 0 && malformed == 0; }
 };
 
 // One list given to check, with its text and entries once read.
@@ -46,8 +43,6 @@ class CheckReport {
     // complete: every entry was checked (false after an interrupt).
     virtual void End(const Tally& total, std::size_t lists, bool complete) = 0;
 };
-
-const char* StatusWord(EntryStatus status);
 
 std::unique_ptr<CheckReport> MakeTextReport(Console& console, bool quiet);
 // quiet: only the entries that are not good (the figures still count all).
