@@ -229,7 +229,7 @@ TEST_F(ProgramResources, HoldsNoOtherKindsOfResource) {
     EXPECT_EQ(expected, types);
 }
 
-// ---- zavrik-utf8.exe: the same program with one more resource, its manifest,
+// ---- zavrik-modern.exe: the same program with one more resource, its manifest,
 // and a version resource that names it.
 
 namespace {
@@ -317,9 +317,9 @@ const char kActiveCodePageUtf8[] =
 
 } // namespace
 
-TEST(Utf8BuildResources, HoldsEveryResourceOfTheStandardBuildByteForBytePlusItsManifest) {
+TEST(ModernBuildResources, HoldsEveryResourceOfTheStandardBuildByteForBytePlusItsManifest) {
     const ResourceMap standard = ResourcesOf(ProgramPath());
-    ResourceMap utf8 = ResourcesOf(ProgramPath("ZAVRIK_UTF8_EXE"));
+    ResourceMap utf8 = ResourcesOf(ProgramPath("ZAVRIK_MODERN_EXE"));
     ASSERT_FALSE(standard.empty());
     const std::string manifestKey = ResourceKey(RT_MANIFEST, MAKEINTRESOURCEA(1), 1033);
     ASSERT_EQ(1u, utf8.count(manifestKey));
@@ -338,9 +338,9 @@ TEST(Utf8BuildResources, HoldsEveryResourceOfTheStandardBuildByteForBytePlusItsM
         << standardWithoutVersion.size() << " resources against " << utf8.size();
 }
 
-TEST(Utf8BuildResources, RunsTheSameCodeAndDataAsTheStandardBuild) {
+TEST(ModernBuildResources, RunsTheSameCodeAndDataAsTheStandardBuild) {
     const auto standard = RunningSections(ReadTestFile(ProgramPath()));
-    const auto utf8 = RunningSections(ReadTestFile(ProgramPath("ZAVRIK_UTF8_EXE")));
+    const auto utf8 = RunningSections(ReadTestFile(ProgramPath("ZAVRIK_MODERN_EXE")));
     ASSERT_GT(standard.size(), 3u);
     ASSERT_EQ(standard.size(), utf8.size());
     for (const auto& [name, bytes] : standard) {

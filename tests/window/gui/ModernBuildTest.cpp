@@ -1,5 +1,5 @@
 // The UTF-8 build through the real window: this test exe carries the same
-// manifest as zavrik-utf8.exe, so the program's ...A calls take UTF-8 here.
+// manifest as zavrik-modern.exe, so the program's ...A calls take UTF-8 here.
 #include "CodePageFixture.h"
 
 #include "window/list/ListCopy_win.h"
@@ -16,7 +16,7 @@ const SYSTEMTIME kStamp{2003, 6, 0, 2, 7, 30, 0, 0};
 
 } // namespace
 
-class Utf8Build : public CodePageNames {
+class ModernBuild : public CodePageNames {
   protected:
     void SetUp() override {
         CodePageNames::SetUp();
@@ -24,7 +24,7 @@ class Utf8Build : public CodePageNames {
     }
 };
 
-TEST_F(Utf8Build, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
+TEST_F(ModernBuild, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
     LoadWide(WriteListedFiles(WideFolder(), CP_UTF8));
     WideRows shown;
     Rows bytes;
@@ -52,7 +52,7 @@ TEST_F(Utf8Build, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
     EXPECT_TRUE(rows == ClipboardWideText());
 }
 
-TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
+TEST_F(ModernBuild, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
     std::vector<std::string> names;
     for (const ForeignName& name : kForeignNames) {
         const std::wstring path = WideFolder() + L"\\" + name.wide;
@@ -87,7 +87,7 @@ TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
     EXPECT_EQ(expected, bytes.substr(header + 5));
 }
 
-TEST_F(Utf8Build, DroppedFolderListsForeignNamesWholeAndLeavesNoneOut) {
+TEST_F(ModernBuild, DroppedFolderListsForeignNamesWholeAndLeavesNoneOut) {
     const std::wstring sub = WideFolder() + L"\\sub";
     CreateDirectoryW(sub.c_str(), nullptr);
     Rows expected;
