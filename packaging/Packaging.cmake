@@ -24,7 +24,7 @@ if(WIN32)
   zavrik_windows_text(${CMAKE_SOURCE_DIR}/README.md ${ZAVRIK_GENERATED_DIR}/README.txt)
   zavrik_windows_text(${CMAKE_SOURCE_DIR}/LICENSE ${ZAVRIK_GENERATED_DIR}/LICENSE.txt)
 
-  install(TARGETS zavrik zavrik-utf8 zavrik-cli RUNTIME DESTINATION .)
+  install(TARGETS zavrik zavrik-modern zavrik-cli RUNTIME DESTINATION .)
   install(FILES ${ZAVRIK_GENERATED_DIR}/README.txt ${ZAVRIK_GENERATED_DIR}/LICENSE.txt DESTINATION .)
 
   set(CPACK_GENERATOR NSIS ZIP)

@@ -26,7 +26,7 @@ echo "==== Windows: setup program and zip"
 cmake -S . -B "$out/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=Release >"$out/win32.configure.log" 2>&1 ||
     { cat "$out/win32.configure.log"; exit 1; }
-cmake --build "$out/win32" -j "$jobs" --target zavrik zavrik-utf8 zavrik-cli
+cmake --build "$out/win32" -j "$jobs" --target zavrik zavrik-modern zavrik-cli
 (cd "$out/win32" && cpack -G "NSIS;ZIP")
 
 echo "==== Linux: the Debian package of zavrik-cli"

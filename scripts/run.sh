@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds zavrik.exe (or, with --utf8, zavrik-utf8.exe) and starts it under
+# Builds zavrik.exe (or, with --modern, zavrik-modern.exe) and starts it under
 # Wine, with an SFV file loaded when one is given. Without a display it runs on
 # a virtual one, takes a screenshot, says where it is, and closes the program.
-#   scripts/run.sh [--utf8] [FILE.sfv]
+#   scripts/run.sh [--modern] [FILE.sfv]        (--utf8 is the old name of --modern)
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 program_name=zavrik
-if [ "${1:-}" = --utf8 ]; then
-    program_name=zavrik-utf8
+if [ "${1:-}" = --modern ] || [ "${1:-}" = --utf8 ]; then
+    program_name=zavrik-modern
     shift
 fi
 bash scripts/bootstrap.sh || exit 1
@@ -70,9 +70,9 @@ trap 'zavrik_wine_stop_server; zavrik_wine_stop_display' EXIT
 wine "$exe" "${args[@]}" >"$WINEPREFIX.run.log" 2>&1 </dev/null &
 program=$!
 mkdir -p screenshots
-shot="$root/screenshots/zavrik.png"
+shot="$root/screenshots/$program_name.png"
 if ! window="$(wait_for_window)"; then
-    echo "zavrik.exe showed no window; its output is in $WINEPREFIX.run.log" >&2
+    echo "$program_name.exe showed no window; its output is in $WINEPREFIX.run.log" >&2
     kill "$program" 2>/dev/null
     wait "$program" 2>/dev/null
     exit 1

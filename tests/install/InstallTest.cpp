@@ -381,7 +381,7 @@ TEST_F(InstalledSetup, EachProgramCarriesTheProjectVersionAndItsOwnDescription) 
 
 TEST_F(InstalledSetup, StartMenuHoldsOneEntryPerWindowProgram) {
     const std::string menu = StartMenuFolder();
-    const std::vector<std::string> links = {"Zavrik (system code page).lnk", "Zavrik.lnk"};
+    const std::vector<std::string> links = {"Zavrik (classic).lnk", "Zavrik.lnk"};
     EXPECT_EQ(links, NamesIn(menu)) << menu;
     EXPECT_EQ(folder + "\\zavrik.exe", ShortcutTarget(menu + "\\" + links[0]));
     EXPECT_EQ(folder + "\\" + kModernExe, ShortcutTarget(menu + "\\" + links[1]));

@@ -24,3 +24,4 @@
 #define IDM_OPENSFV 40007
 #define IDM_CLEARLIST 40008
 #define IDM_ASSOCIATE 40009
+#define IDM_SAVERESULTS 40010 // zavrik-modern.exe's menu only

@@ -229,8 +229,8 @@ TEST_F(ProgramResources, HoldsNoOtherKindsOfResource) {
     EXPECT_EQ(expected, types);
 }
 
-// ---- zavrik-utf8.exe: the same program with one more resource, its manifest,
-// and a version resource that names it.
+// ---- zavrik-modern.exe: the same resources but its menu, which adds Save
+// Results..., and its version, which names it; and one more, its manifest.
 
 namespace {
 
@@ -282,70 +282,92 @@ ResourceMap ResourcesOf(const std::string& path) {
     return resources;
 }
 
-// The sections an exe maps into memory to run, resources left out, by name,
-// each with its address and bytes.
-std::map<std::string, std::string> RunningSections(const std::string& image) {
-    std::map<std::string, std::string> sections;
-    if (image.size() < sizeof(IMAGE_DOS_HEADER)) {
-        return sections;
-    }
-    IMAGE_DOS_HEADER dos;
-    std::memcpy(&dos, image.data(), sizeof dos);
-    IMAGE_NT_HEADERS32 nt;
-    std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
-    const std::size_t table = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
-                              nt.FileHeader.SizeOfOptionalHeader;
-    sections["entry point"] = std::to_string(nt.OptionalHeader.AddressOfEntryPoint);
-    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
-        IMAGE_SECTION_HEADER header;
-        std::memcpy(&header, image.data() + table + i * sizeof header, sizeof header);
-        const std::string name(reinterpret_cast<const char*>(header.Name),
-                               strnlen(reinterpret_cast<const char*>(header.Name), 8));
-        if ((header.Characteristics & IMAGE_SCN_MEM_DISCARDABLE) != 0 || name == ".rsrc") {
-            continue;
+// A menu bar as lines "popup/item: text id state", separators as "-".
+std::vector<std::string> MenuLines(const std::string& path) {
+    std::vector<std::string> lines;
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMENU menu = module != nullptr ? LoadMenuA(module, MAKEINTRESOURCEA(IDR_MAINMENU)) : nullptr;
+    EXPECT_NE(nullptr, menu) << path;
+    for (int i = 0; menu != nullptr && i < GetMenuItemCount(menu); ++i) {
+        char text[64] = "";
+        GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        HMENU sub = GetSubMenu(menu, i);
+        for (int j = 0; sub != nullptr && j < GetMenuItemCount(sub); ++j) {
+            char item[64] = "";
+            GetMenuStringA(sub, j, item, sizeof item, MF_BYPOSITION);
+            const UINT state = GetMenuState(sub, j, MF_BYPOSITION);
+            lines.push_back(std::string(text) + ": " +
+                            ((state & MF_SEPARATOR) != 0
+                                 ? std::string("-")
+                                 : std::string(item) + " " + std::to_string(GetMenuItemID(sub, j)) +
+                                       ((state & MF_GRAYED) != 0 ? " greyed" : "")));
         }
-        const DWORD size = std::min(header.SizeOfRawData, header.Misc.VirtualSize);
-        sections[name] = std::to_string(header.VirtualAddress) + ":" +
-                         image.substr(header.PointerToRawData, size);
     }
-    return sections;
+    if (menu != nullptr) {
+        DestroyMenu(menu);
+    }
+    if (module != nullptr) {
+        FreeLibrary(module);
+    }
+    return lines;
 }
 
-const char kActiveCodePageUtf8[] =
-    "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">"
-    "UTF-8</activeCodePage>";
+std::string ManifestOf(const std::string& path) {
+    return ResourcesOf(path)[ResourceKey(RT_MANIFEST, MAKEINTRESOURCEA(1), 1033)];
+}
 
 } // namespace
 
-TEST(Utf8BuildResources, HoldsEveryResourceOfTheStandardBuildByteForBytePlusItsManifest) {
-    const ResourceMap standard = ResourcesOf(ProgramPath());
-    ResourceMap utf8 = ResourcesOf(ProgramPath("ZAVRIK_UTF8_EXE"));
-    ASSERT_FALSE(standard.empty());
+TEST(ModernBuildResources, HoldsEveryResourceOfTheClassicBuildByteForByteButMenuAndVersion) {
+    const ResourceMap classic = ResourcesOf(ProgramPath());
+    ResourceMap modern = ResourcesOf(ProgramPath("ZAVRIK_MODERN_EXE"));
+    ASSERT_FALSE(classic.empty());
     const std::string manifestKey = ResourceKey(RT_MANIFEST, MAKEINTRESOURCEA(1), 1033);
-    ASSERT_EQ(1u, utf8.count(manifestKey));
-    const std::string manifest = utf8[manifestKey];
-    EXPECT_NE(std::string::npos, manifest.find(kActiveCodePageUtf8)) << manifest;
-    utf8.erase(manifestKey);
-    // Each program's version resource names its own file and description.
-    const std::string versionKey = ResourceKey(RT_VERSION, MAKEINTRESOURCEA(1), 1033);
-    ASSERT_EQ(1u, standard.count(versionKey));
-    ASSERT_EQ(1u, utf8.count(versionKey));
-    EXPECT_NE(standard.at(versionKey), utf8.at(versionKey));
-    ResourceMap standardWithoutVersion = standard;
-    standardWithoutVersion.erase(versionKey);
-    utf8.erase(versionKey);
-    EXPECT_TRUE(standardWithoutVersion == utf8)
-        << standardWithoutVersion.size() << " resources against " << utf8.size();
+    ASSERT_EQ(1u, modern.count(manifestKey));
+    modern.erase(manifestKey);
+    // Each program's version resource names its own file and description; the
+    // menus are compared item by item below.
+    ResourceMap classicRest = classic;
+    for (const std::string& key : {ResourceKey(RT_VERSION, MAKEINTRESOURCEA(1), 1033),
+                                   ResourceKey(RT_MENU, MAKEINTRESOURCEA(IDR_MAINMENU), 1033)}) {
+        ASSERT_EQ(1u, classic.count(key)) << key;
+        ASSERT_EQ(1u, modern.count(key)) << key;
+        EXPECT_NE(classic.at(key), modern.at(key)) << key;
+        classicRest.erase(key);
+        modern.erase(key);
+    }
+    EXPECT_TRUE(classicRest == modern)
+        << classicRest.size() << " resources against " << modern.size();
 }
 
-TEST(Utf8BuildResources, RunsTheSameCodeAndDataAsTheStandardBuild) {
-    const auto standard = RunningSections(ReadTestFile(ProgramPath()));
-    const auto utf8 = RunningSections(ReadTestFile(ProgramPath("ZAVRIK_UTF8_EXE")));
-    ASSERT_GT(standard.size(), 3u);
-    ASSERT_EQ(standard.size(), utf8.size());
-    for (const auto& [name, bytes] : standard) {
-        const auto other = utf8.find(name);
-        ASSERT_NE(utf8.end(), other) << name;
-        EXPECT_TRUE(bytes == other->second) << name << " differs";
+TEST(ModernBuildResources, MenuIsTheClassicOneWithSaveResultsGreyedAtTheHeadOfFile) {
+    std::vector<std::string> expected = MenuLines(ProgramPath());
+    ASSERT_FALSE(expected.empty());
+    expected.insert(
+        expected.begin(),
+        {"File: Save Results... " + std::to_string(IDM_SAVERESULTS) + " greyed", "File: -"});
+    EXPECT_EQ(expected, MenuLines(ProgramPath("ZAVRIK_MODERN_EXE")));
+}
+
+// What the manifest asks of the system, each a setting Windows reads from it.
+TEST(ModernBuildResources, ManifestAsksForVisualStylesDpiAwarenessUtf8AndTheSupportedSystems) {
+    const std::string manifest = ManifestOf(ProgramPath("ZAVRIK_MODERN_EXE"));
+    const char* settings[] = {
+        R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+        R"(publicKeyToken="6595b64144ccf1df")",
+        R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+        "PerMonitorV2, PerMonitor</dpiAwareness>",
+        "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">"
+        "UTF-8</activeCodePage>",
+        R"(<compatibility xmlns="urn:schemas-microsoft-com:compatibility.v1">)",
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", // Vista
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // 10 and 11
+    };
+    for (const char* setting : settings) {
+        EXPECT_NE(std::string::npos, manifest.find(setting)) << setting << "\n" << manifest;
     }
 }

@@ -1,4 +1,4 @@
-// Names beyond the code page through the built programs: zavrik-utf8.exe
+// Names beyond the code page through the built programs: zavrik-modern.exe
 // lists, checks and makes them as UTF-8; zavrik.exe reads the same bytes as
 // characters of its code page, as it always has.
 #include <gtest/gtest.h>
@@ -41,18 +41,18 @@ void LoadAndCheckGood(const char* programVariable, const std::wstring& list, UIN
 
 } // namespace
 
-TEST(Utf8Journey, Utf8BuildListsForeignNamesFromTheCommandLineAndChecksThemGood) {
-    const std::wstring folder = Widened(MakeTestFolder("e2e-utf8-check"));
-    LoadAndCheckGood("ZAVRIK_UTF8_EXE", WriteListedFiles(folder, CP_UTF8), CP_UTF8);
+TEST(ModernJourney, ModernBuildListsForeignNamesFromTheCommandLineAndChecksThemGood) {
+    const std::wstring folder = Widened(MakeTestFolder("e2e-modern-check"));
+    LoadAndCheckGood("ZAVRIK_MODERN_EXE", WriteListedFiles(folder, CP_UTF8), CP_UTF8);
 }
 
-TEST(Utf8Journey, StandardBuildReadsTheSameBytesAsCodePageCharacters) {
+TEST(ModernJourney, StandardBuildReadsTheSameBytesAsCodePageCharacters) {
     const std::wstring folder = Widened(MakeTestFolder("e2e-cp1252-check"));
     LoadAndCheckGood("ZAVRIK_EXE", WriteListedFiles(folder, 1252), 1252);
 }
 
-TEST(Utf8Journey, Utf8BuildMakesAddedForeignNamesIntoUtf8Lines) {
-    const std::wstring folder = Widened(MakeTestFolder("e2e-utf8-make"));
+TEST(ModernJourney, ModernBuildMakesAddedForeignNamesIntoUtf8Lines) {
+    const std::wstring folder = Widened(MakeTestFolder("e2e-modern-make"));
     std::vector<std::wstring> names;
     for (const ForeignName& name : kForeignNames) {
         ASSERT_TRUE(WriteWideNamedFile(folder + L"\\" + name.wide, name.contents));
@@ -62,7 +62,7 @@ TEST(Utf8Journey, Utf8BuildMakesAddedForeignNamesIntoUtf8Lines) {
     DeleteFileW(made.c_str());
 
     RemoteProgram program(
-        RemoteProgram::LaunchWide(L"\"" + WideProgramPath("ZAVRIK_UTF8_EXE") + L"\""));
+        RemoteProgram::LaunchWide(L"\"" + WideProgramPath("ZAVRIK_MODERN_EXE") + L"\""));
     ASSERT_TRUE(program.Started());
     SendMessageA(program.Control(IDC_SUMMARY), BM_SETCHECK, BST_UNCHECKED, 0);
     program.Command(IDM_ADDFILES);

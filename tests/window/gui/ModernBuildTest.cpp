@@ -1,10 +1,13 @@
-// The UTF-8 build through the real window: this test exe carries the same
-// manifest as zavrik-utf8.exe, so the program's ...A calls take UTF-8 here.
+// The modern build through the real window: this test exe carries the same
+// resources and manifest as zavrik-modern.exe, so the program's ...A calls
+// take UTF-8 here and the common controls are those of version 6.
 #include "CodePageFixture.h"
 
 #include "window/list/ListCopy_win.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include "tests/window/ForeignNames.h"
 
 using Answer = DialogWatcher::Answer;
@@ -16,7 +19,7 @@ const SYSTEMTIME kStamp{2003, 6, 0, 2, 7, 30, 0, 0};
 
 } // namespace
 
-class Utf8Build : public CodePageNames {
+class ModernBuild : public CodePageNames {
   protected:
     void SetUp() override {
         CodePageNames::SetUp();
@@ -24,7 +27,7 @@ class Utf8Build : public CodePageNames {
     }
 };
 
-TEST_F(Utf8Build, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
+TEST_F(ModernBuild, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
     LoadWide(WriteListedFiles(WideFolder(), CP_UTF8));
     WideRows shown;
     Rows bytes;
@@ -52,7 +55,7 @@ TEST_F(Utf8Build, ListsUtf8NamesAsWrittenAndChecksTheirFilesGood) {
     EXPECT_TRUE(rows == ClipboardWideText());
 }
 
-TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
+TEST_F(ModernBuild, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
     std::vector<std::string> names;
     for (const ForeignName& name : kForeignNames) {
         const std::wstring path = WideFolder() + L"\\" + name.wide;
@@ -87,7 +90,7 @@ TEST_F(Utf8Build, MakeWritesTheNamesOfAddedFilesAsUtf8ByteForByte) {
     EXPECT_EQ(expected, bytes.substr(header + 5));
 }
 
-TEST_F(Utf8Build, DroppedFolderListsForeignNamesWholeAndLeavesNoneOut) {
+TEST_F(ModernBuild, DroppedFolderListsForeignNamesWholeAndLeavesNoneOut) {
     const std::wstring sub = WideFolder() + L"\\sub";
     CreateDirectoryW(sub.c_str(), nullptr);
     Rows expected;
@@ -102,4 +105,21 @@ TEST_F(Utf8Build, DroppedFolderListsForeignNamesWholeAndLeavesNoneOut) {
     EXPECT_EQ(expected, Column(0));
     PumpFor(300);
     EXPECT_TRUE(watcher.Seen().empty()) << watcher.Seen()[0].text;
+}
+
+// The manifest's dependency puts the common controls of version 6, the ones
+// that draw with visual styles, into the process: the side-by-side assembly
+// Microsoft.Windows.Common-Controls 6, in place of the system folder's old ones.
+TEST(ModernManifest, LoadsTheCommonControlsOfVersion6) {
+    HMODULE controls = GetModuleHandleA("comctl32.dll");
+    ASSERT_NE(nullptr, controls);
+    char path[MAX_PATH] = "";
+    ASSERT_NE(0u, GetModuleFileNameA(controls, path, sizeof path));
+    std::string folder = path;
+    std::transform(folder.begin(), folder.end(), folder.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    EXPECT_NE(std::string::npos,
+              folder.find("\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6."))
+        << path;
 }
