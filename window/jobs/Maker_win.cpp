@@ -448,8 +448,9 @@ void RunMake(MakeWork& work) {
             break;
         }
     }
-    SendResults();
+    // The file is in place before the last entries read "done".
     PutOutputInPlace(work);
+    SendResults();
     FreeCrcTable();
 }
 
