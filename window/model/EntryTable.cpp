@@ -21,6 +21,12 @@ void EntryTable::Clear() {
     // The blocks go too: a cleared list of many entries holds no memory.
     std::vector<Row>().swap(rows_);
     std::string().swap(names_);
+    lists_.clear();
+}
+
+std::uint16_t EntryTable::AddList(std::string path, std::size_t shownPrefix) {
+    lists_.push_back({std::move(path), shownPrefix, {}});
+    return static_cast<std::uint16_t>(lists_.size() - 1);
 }
 
 void EntryTable::CopyCrcText(char (&field)[kCrcColumnChars], std::uint8_t& length,
@@ -47,6 +53,14 @@ int EntryTable::Append(std::string_view name, std::string_view listed, std::uint
 std::string_view EntryTable::Name(int index) const {
     const Row& row = rows_[Slot(index)];
     return {names_.data() + row.nameAt, row.nameLength};
+}
+
+std::string_view EntryTable::ListedName(int index) const {
+    const std::string_view name = Name(index);
+    const std::uint16_t list = List(index);
+    const std::size_t prefix =
+        list < lists_.size() ? std::min(lists_[list].shownPrefix, name.size()) : 0;
+    return name.substr(prefix);
 }
 
 std::string_view EntryTable::Listed(int index) const {

@@ -8,6 +8,8 @@
 // megabytes rather than a list control's own rows.
 #pragma once
 
+#include "core/sfv/WildSfv.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,9 +32,29 @@ inline constexpr std::size_t kCrcColumnChars = 8;
 // No list: the entry was added as a file, not read from an SFV file.
 inline constexpr std::uint16_t kNoList = 0xFFFF;
 
+// A line of an SFV file that gave no entry, kept for what is saved of a check.
+struct MalformedLine {
+    std::size_t line; // 1-based
+    std::string text;
+    cli::LineProblem problem;
+};
+
+// An SFV file the entries came from.
+struct ListSource {
+    std::string path;        // its full path
+    std::size_t shownPrefix; // bytes the list shows before each of its names (its folder, when several are held)
+    std::vector<MalformedLine> malformed;
+};
+
 class EntryTable {
   public:
+    // No entries and no lists.
     void Clear();
+    // A list the entries appended after it may name as theirs; returns its number.
+    std::uint16_t AddList(std::string path, std::size_t shownPrefix = 0);
+    int ListCount() const { return static_cast<int>(lists_.size()); }
+    const ListSource& Source(std::uint16_t list) const { return lists_[list]; }
+    ListSource& Source(std::uint16_t list) { return lists_[list]; }
     // Appends an entry; listed may be empty (an added file). Returns its index.
     int Append(std::string_view name, std::string_view listed, std::uint64_t size,
                std::uint16_t list = kNoList);
@@ -41,6 +63,8 @@ class EntryTable {
     bool Has(int index) const { return index >= 0 && index < Count(); }
 
     std::string_view Name(int index) const;
+    // The name as its list wrote it: Name without the list's shown prefix.
+    std::string_view ListedName(int index) const;
     std::string_view Listed(int index) const;
     std::string_view Actual(int index) const;
     EntryStatus Status(int index) const { return rows_[Slot(index)].status; }
@@ -71,6 +95,7 @@ class EntryTable {
 
     std::vector<Row> rows_;
     std::string names_; // every name, one after another, without terminators
+    std::vector<ListSource> lists_;
 };
 
 } // namespace zavrik
