@@ -244,6 +244,7 @@ void ProbeOverTheNetwork(const char* path, LONG order) {
 void OnLoadBegins(Job&) {
     HoldPainting(true);
     ListDeleteAll();
+    WindowEntries().AddList(app.sfvPath); // its entries are this list's
     ListSetTextColor(kListBlue);
     SetStatusText(kStatusActivityPart, "Listing Files...");
     app.totalBytes = 0;
