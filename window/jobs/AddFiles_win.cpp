@@ -173,8 +173,8 @@ void OnSelectionEnds(Job& job) {
     }
 }
 
-const JobType kAddFilesJob = {JobKind::AddFiles, OnSelectionBegins, ListSelection,
-                              OnSelectionEnds, FreeSelection};
+const JobType kAddFilesJob = {JobKind::AddFiles, OnSelectionBegins, ListSelection, OnSelectionEnds,
+                              FreeSelection};
 
 } // namespace
 

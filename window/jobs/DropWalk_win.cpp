@@ -278,13 +278,17 @@ DroppedItems* TakeDroppedItems(HDROP drop) {
 }
 
 LeftOutReason FirstDroppedPath(const DroppedItems& items, char* out, std::size_t maxLength) {
-    const std::size_t wideLength = std::wcslen(items.paths);
+    return DroppedPathText(items.paths, out, maxLength);
+}
+
+LeftOutReason DroppedPathText(const wchar_t* wide, char* out, std::size_t maxLength) {
+    const std::size_t wideLength = std::wcslen(wide);
     if (wideLength > maxLength) {
         return LeftOutReason::TooLong; // every character takes a byte at least
     }
     char path[MAX_PATH * 3 + 1];
     int length = 0;
-    if (!ToCodePage({items.paths, wideLength}, path, sizeof path, length)) {
+    if (!ToCodePage({wide, wideLength}, path, sizeof path, length)) {
         return LeftOutReason::NotInCodePage;
     }
     if (static_cast<std::size_t>(length) > maxLength) {

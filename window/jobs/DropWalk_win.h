@@ -28,6 +28,8 @@ DroppedItems* TakeDroppedItems(HDROP drop);
 // bytes and the terminator); otherwise why it cannot be had: longer than
 // maxLength, or a character the code page cannot write.
 zavrik::LeftOutReason FirstDroppedPath(const DroppedItems& items, char* out, std::size_t maxLength);
+// The same for any one of the dropped paths.
+zavrik::LeftOutReason DroppedPathText(const wchar_t* path, char* out, std::size_t maxLength);
 
 // Makes the drop's folder the current directory.
 void ChangeToDropFolder(const DroppedItems& items);

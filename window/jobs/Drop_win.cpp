@@ -6,9 +6,13 @@
 #include "window/jobs/DropWalk_win.h"
 #include "window/list/FileList_win.h"
 #include "window/jobs/Loader_win.h"
+#include "window/flavour/Flavour.h"
+#include "window/rules/ListPaths.h"
 
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,39 @@ void OpenDroppedSfv(HWND window, const DroppedItems& items) {
     zavrik::LeftOutCounts leftOut;
     leftOut.Count(reason);
     ShowLeftOut(window, leftOut);
+}
+
+bool OnlySfvFiles(const DroppedItems& items) {
+    const wchar_t* path = items.paths;
+    for (DWORD i = 0; i < items.count; ++i, path += std::wcslen(path) + 1) {
+        if (!IsSfvFile(path)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Several SFV files, where they may be loaded at once: Open SFV File's route
+// with all of them. One that cannot be had in the code page leaves them all
+// out, with the box saying why.
+void OpenDroppedLists(HWND window, const DroppedItems& items) {
+    if (!ControlAvailable(Control::OpenSfvItem) || !ControlAvailable(Control::PathEdit)) {
+        return;
+    }
+    std::vector<std::string> paths;
+    const wchar_t* wide = items.paths;
+    for (DWORD i = 0; i < items.count; ++i, wide += std::wcslen(wide) + 1) {
+        char path[kMaxPathBoxText + 1];
+        const zavrik::LeftOutReason reason = DroppedPathText(wide, path, kMaxPathBoxText);
+        if (reason != zavrik::LeftOutReason::None) {
+            zavrik::LeftOutCounts leftOut;
+            leftOut.Count(reason);
+            ShowLeftOut(window, leftOut);
+            return;
+        }
+        paths.emplace_back(path);
+    }
+    SetDlgItemTextA(window, IDC_SFVPATH, zavrik::JoinQuotedPaths(paths).c_str());
 }
 
 // The walk's sink: one name to the batch, its size to the total.
@@ -125,7 +162,6 @@ void AddDroppedFiles(DroppedItems* items) {
     AcceptJob(job);
 }
 
-
 } // namespace
 
 void OnDropFiles(HWND window, HDROP drop) {
@@ -139,6 +175,10 @@ void OnDropFiles(HWND window, HDROP drop) {
         GlobalFree(items);
         return;
     }
+    if (TheFlavour().opensSeveralLists && OnlySfvFiles(*items)) {
+        OpenDroppedLists(window, *items);
+        GlobalFree(items);
+        return;
+    }
     AddDroppedFiles(items);
 }
-

@@ -10,4 +10,3 @@
 
 // Interface thread: the WM_DROPFILES handler; finishes the drop.
 void OnDropFiles(HWND window, HDROP drop);
-

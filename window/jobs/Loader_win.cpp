@@ -4,31 +4,51 @@
 #include "window/base/PaintThrottle_win.h"
 #include "window/run/RunControl_win.h"
 #include "window/base/StatusBar_win.h"
+#include "window/flavour/Flavour.h"
 #include "window/list/FileList_win.h"
+#include "core/sfv/ListReader.h"
 #include "core/sfv/SfvFormat.h"
+#include "core/text/TextBytes.h"
 #include "window/rules/ListedNames.h"
+#include "window/rules/ListPaths.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
 // A file this large cannot be held in one block of this 32-bit process.
 constexpr uint64_t kTooLargeToLoad = uint64_t{1} << 31;
 
-enum class LoadVerdict { Accepted, Refused, TooLarge, Unreadable };
+// How many line numbers the box names of the lines that could not be read.
+constexpr std::size_t kMalformedNamed = 10;
+
+enum class LoadVerdict { Accepted, Refused, TooLarge, Unreadable, NotOpened };
+
+// One SFV file of a load.
+struct LoadedList {
+    HANDLE file = INVALID_HANDLE_VALUE; // opened at acceptance, or by the worker for several
+    std::string path;                   // its full path
+    std::string prefix;                 // what the list shows before each of its names
+    LoadVerdict verdict = LoadVerdict::Accepted;
+    DWORD error = NO_ERROR; // why it could not be opened or read
+    std::vector<zavrik::MalformedLine> malformed;
+};
 
 // What one load owns from its acceptance to its end; the worker frees it.
 struct LoadWork {
-    HANDLE file;
-    LoadVerdict verdict;
-    int inserted;
-    bool superseded;
+    std::vector<LoadedList> lists;
+    bool several = false; // lists opened by the worker, each shown under its folder
+    bool wild = false;    // read as today's tools write lists
+    int inserted = 0;
+    bool superseded = false;
     zavrik::RefusedCounts refused; // entries never opened: network paths and devices
-    char refusedText[400];
-    DWORD readError; // Unreadable: the system's reason
-    char reasonText[300];
-    FillBatch batch; // the entries on their way to the list
+    char refusedText[400] = "";
+    std::string boxText;
+    FillBatch batch{}; // the entries on their way to the list
 };
 
 uint64_t SizeOfOpenFile(HANDLE file) {
@@ -78,69 +98,210 @@ void CopyTerminated(char* out, std::size_t capacity, std::string_view text) {
     out[n] = '\0';
 }
 
-void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
+// The legacy ANSI code page of the system: the one programs without the
+// UTF-8 manifest use, in which older lists wrote their accented names.
+UINT LegacyCodePage() {
+    char text[8] = "";
+    if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, text, sizeof text) > 0) {
+        const UINT page = static_cast<UINT>(std::strtoul(text, nullptr, 10));
+        if (page != 0 && page != CP_UTF8 && IsValidCodePage(page)) {
+            return page;
+        }
+    }
+    return 1252;
+}
+
+// A name as the program's calls take it. In a process whose code page is
+// UTF-8, a name that is not valid UTF-8 was written in the legacy code page.
+std::string NameInProgramCodePage(std::string_view name) {
+    if (GetACP() != CP_UTF8 || zavrik::cli::IsValidUtf8(name)) {
+        return std::string(name);
+    }
+    const UINT legacy = LegacyCodePage();
+    const int length = static_cast<int>(name.size());
+    const int wide = MultiByteToWideChar(legacy, 0, name.data(), length, nullptr, 0);
+    if (wide <= 0) {
+        return std::string(name);
+    }
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(legacy, 0, name.data(), length, text.data(), wide);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+// Where a listed name's file is: its list's folder, unless the name says it all.
+std::string PathOfListedName(const LoadedList& list, std::string_view name) {
+    if (zavrik::NamesFileByItself(name)) {
+        return std::string(name);
+    }
+    const std::size_t slash = list.path.find_last_of("\\/");
+    return list.path.substr(0, slash == std::string::npos ? 0 : slash + 1) + std::string(name);
+}
+
+// One entry to the batch, its size to the total; false once superseded.
+bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::string_view crc) {
     // Tested at every entry, each of which may open a file: a newer fill or
     // Clear List waits for nothing more than the entry in hand.
     if (work.superseded || work.batch.job->aborted != 0) {
         work.superseded = true;
-        return;
+        return false;
     }
     FillBatch& batch = work.batch;
-    char* name = batch.names[batch.count];
-    CopyTerminated(name, sizeof batch.names[0], entry.name);
-    CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], entry.crcText);
-    ++batch.count;
-    const zavrik::NameRefusal refusal = zavrik::WhyNameIsRefused(name);
+    char* shown = batch.names[batch.count];
+    const LoadedList& source = work.lists[list];
+    const bool byItself = zavrik::NamesFileByItself(name);
+    std::snprintf(shown, sizeof batch.names[0], "%s", byItself ? "" : source.prefix.c_str());
+    const std::size_t at = std::strlen(shown);
+    CopyTerminated(shown + at, sizeof batch.names[0] - at, name);
+    CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], crc);
+    batch.lists[batch.count] = list;
+    const zavrik::NameRefusal refusal = zavrik::WhyNameIsRefused(shown);
     work.refused.Count(refusal);
-    const uint64_t size = refusal == zavrik::NameRefusal::None ? SizeOfListedFile(name) : 0;
-    batch.sizes[batch.count - 1] = size;
+    uint64_t size = 0;
+    if (refusal == zavrik::NameRefusal::None) {
+        // One list's names resolve against the current folder of the load;
+        // several lists' each against its own list's folder.
+        size = SizeOfListedFile(work.several ? PathOfListedName(source, shown + at).c_str()
+                                             : shown);
+    }
+    batch.sizes[batch.count++] = size;
     app.totalBytes += size;
     if (batch.count == kFillBatchSize && !FillAppend(batch)) {
         work.superseded = true;
     }
+    return !work.superseded;
 }
 
-void ParseIntoList(LoadWork& work, DWORD length) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(app.sfvText);
-    const auto verdict = zavrik::ParseSfvText(
-        {bytes, length}, [&work](const zavrik::SfvEntry& entry) { ListParsedEntry(work, entry); });
-    work.inserted = work.batch.first + work.batch.count;
-    if (!work.superseded) {
-        FillAppend(work.batch);
+// The window's own reader: a name ends at its first space.
+LoadVerdict ParseClassic(LoadWork& work, std::uint16_t list, std::span<const std::uint8_t> text) {
+    const auto verdict = zavrik::ParseSfvText(text, [&](const zavrik::SfvEntry& entry) {
+        ListEntry(work, list, entry.name, entry.crcText);
+    });
+    return verdict == zavrik::SfvVerdict::Accepted ? LoadVerdict::Accepted : LoadVerdict::Refused;
+}
+
+// Lists as today's tools write them. A line that cannot be read gets no row;
+// nor does a name too long for the program's file calls, which is counted
+// with them rather than cut.
+LoadVerdict ParseWild(LoadWork& work, std::uint16_t list, std::span<const std::uint8_t> text) {
+    std::vector<zavrik::cli::ListEntry> entries;
+    if (zavrik::cli::ReadListEntries(text, false, entries) != zavrik::cli::ListVerdict::Read) {
+        return LoadVerdict::Refused;
     }
-    work.verdict =
-        verdict == zavrik::SfvVerdict::Accepted ? LoadVerdict::Accepted : LoadVerdict::Refused;
+    LoadedList& source = work.lists[list];
+    for (const zavrik::cli::ListEntry& entry : entries) {
+        const std::string name = entry.problem == zavrik::cli::LineProblem::None
+                                     ? NameInProgramCodePage(entry.name)
+                                     : std::string();
+        const bool tooLong = source.prefix.size() + name.size() > zavrik::kSfvMaxNameBytes;
+        if (entry.problem != zavrik::cli::LineProblem::None || tooLong) {
+            source.malformed.push_back(
+                {entry.line, std::string(entry.name),
+                 tooLong ? zavrik::cli::LineProblem::NoName : entry.problem});
+            continue;
+        }
+        if (!ListEntry(work, list, name, entry.listed)) {
+            break;
+        }
+    }
+    return LoadVerdict::Accepted;
+}
+
+// Reads one list and lists its entries.
+void LoadOneList(LoadWork& work, std::uint16_t list) {
+    LoadedList& source = work.lists[list];
+    app.fileSize = SizeOfOpenFile(source.file);
+    // Too large for one block is too large to load: never an empty list.
+    if (app.fileSize >= kTooLargeToLoad || !ReadWholeFile(source.file, source.error)) {
+        source.verdict = LoadVerdict::TooLarge;
+        return;
+    }
+    // A text that cannot be read is no list at all, never an empty one.
+    if (source.error != NO_ERROR) {
+        source.verdict = LoadVerdict::Unreadable;
+    } else {
+        const std::span<const std::uint8_t> text{reinterpret_cast<const std::uint8_t*>(app.sfvText),
+                                                 app.transferCount};
+        source.verdict = work.wild ? ParseWild(work, list, text) : ParseClassic(work, list, text);
+    }
+    GlobalFree(app.sfvText);
+    app.sfvText = nullptr;
+}
+
+// Several lists are opened here, off the interface thread: any may be on a share.
+void OpenList(LoadedList& list) {
+    list.file =
+        CreateFileA(list.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (list.file == INVALID_HANDLE_VALUE) {
+        list.verdict = LoadVerdict::NotOpened;
+        list.error = GetLastError();
+    }
 }
 
 void RunLoad(Job& job, LoadWork& work) {
     work.batch.job = &job;
     work.batch.withListedCrc = true;
-    app.fileSize = SizeOfOpenFile(work.file);
-    // Too large for one block is too large to load: never an empty list.
-    if (app.fileSize >= kTooLargeToLoad || !ReadWholeFile(work.file, work.readError)) {
-        work.verdict = LoadVerdict::TooLarge;
-        return;
+    for (std::size_t list = 0; list < work.lists.size() && !work.superseded; ++list) {
+        if (work.several) {
+            OpenList(work.lists[list]);
+        }
+        if (work.lists[list].verdict == LoadVerdict::Accepted) {
+            LoadOneList(work, static_cast<std::uint16_t>(list));
+        }
     }
-    // A text that cannot be read is no list at all, never an empty one.
-    if (work.readError != NO_ERROR) {
-        work.verdict = LoadVerdict::Unreadable;
-        GlobalFree(app.sfvText);
-        app.sfvText = nullptr;
-        return;
+    work.inserted = work.batch.first + work.batch.count;
+    if (!work.superseded) {
+        FillAppend(work.batch);
     }
-    ParseIntoList(work, app.transferCount);
-    GlobalFree(app.sfvText);
-    app.sfvText = nullptr;
 }
 
-// The box text for a file that opened but could not be read, with the system's reason.
-const char* FormatUnreadable(LoadWork& work) {
+// The system's reason for an error code, or fallback.
+std::string ReasonText(DWORD error, const char* fallback) {
     char reason[200] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   work.readError, 0, reason, sizeof reason, nullptr);
-    std::snprintf(work.reasonText, sizeof work.reasonText, "Could not read the SFV file.\n\n%s",
-                  reason[0] != '\0' ? reason : "The read failed.");
-    return work.reasonText;
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    return reason[0] != '\0' ? reason : fallback;
+}
+
+// The box text for one list that gave no entries.
+std::string WhyNotLoaded(const LoadedList& list) {
+    switch (list.verdict) {
+    case LoadVerdict::Accepted: return {};
+    case LoadVerdict::Refused: return "Invalid SFV Format!";
+    case LoadVerdict::TooLarge: return "The SFV file is too large to load.";
+    case LoadVerdict::Unreadable:
+        return "Could not read the SFV file.\n\n" + ReasonText(list.error, "The read failed.");
+    case LoadVerdict::NotOpened:
+        return "Could not open the SFV file. " + ReasonText(list.error, "");
+    }
+    return {};
+}
+
+// "n line(s) could not be read ..." with the first line numbers; empty when none.
+std::string MalformedText(const LoadWork& work) {
+    std::size_t count = 0;
+    std::string numbers;
+    for (const LoadedList& list : work.lists) {
+        for (const zavrik::MalformedLine& line : list.malformed) {
+            if (++count <= kMalformedNamed) {
+                numbers += numbers.empty() ? "" : ", ";
+                numbers +=
+                    (work.several ? list.path + " " : std::string()) + std::to_string(line.line);
+            }
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    std::string text = std::to_string(count) +
+                       " line(s) of the SFV file could not be read and are not listed.\n"
+                       "Line(s): " +
+                       numbers;
+    return count > kMalformedNamed ? text + ", ..." : text;
 }
 
 // The path the file was opened by, made full against the current folder of
@@ -241,10 +402,13 @@ void ProbeOverTheNetwork(const char* path, LONG order) {
     CloseHandle(thread);
 }
 
-void OnLoadBegins(Job&) {
+void OnLoadBegins(Job& job) {
     HoldPainting(true);
     ListDeleteAll();
-    WindowEntries().AddList(app.sfvPath); // its entries are this list's
+    // Its entries are these lists'.
+    for (const LoadedList& list : WorkOf<LoadWork>(job).lists) {
+        WindowEntries().AddList(list.path, list.prefix);
+    }
     ListSetTextColor(kListBlue);
     SetStatusText(kStatusActivityPart, "Listing Files...");
     app.totalBytes = 0;
@@ -256,52 +420,138 @@ void LoadWorkOfJob(Job& job) {
     FillFinish(work.batch);
 }
 
-void OnLoadEnds(Job& job) {
-    LoadWork& work = WorkOf<LoadWork>(job);
-    switch (work.verdict) {
-    case LoadVerdict::Accepted:
-        app.entryCount = work.inserted;
-        ListNowHolds(zavrik::ListKind::Loaded);
+// The box after a load: the lists that gave nothing, the lines that could not
+// be read, the entries that will never be opened; nullptr for none.
+const char* LoadEndText(LoadWork& work, bool anyRead) {
+    std::string& text = work.boxText;
+    for (const LoadedList& list : work.lists) {
+        const std::string why = WhyNotLoaded(list);
+        if (!why.empty()) {
+            text += (text.empty() ? "" : "\n\n") + (work.several ? list.path + ":\n" : "") + why;
+        }
+    }
+    if (anyRead) {
+        const std::string malformed = MalformedText(work);
+        if (!malformed.empty()) {
+            text += (text.empty() ? "" : "\n\n") + malformed;
+        }
         if (zavrik::FormatRefusedText(work.refusedText, sizeof work.refusedText, work.refused) >
             0) {
-            *job.box = {work.refusedText, "Entries Not Opened", MB_OK | MB_ICONWARNING};
+            text += (text.empty() ? "" : "\n\n") + std::string(work.refusedText);
         }
-        break;
-    case LoadVerdict::Refused:
+    }
+    return text.empty() ? nullptr : text.c_str();
+}
+
+void OnLoadEnds(Job& job) {
+    LoadWork& work = WorkOf<LoadWork>(job);
+    bool anyRead = false;
+    bool anyFailed = false;
+    for (const LoadedList& list : work.lists) {
+        anyRead = anyRead || list.verdict == LoadVerdict::Accepted;
+        anyFailed = anyFailed || list.verdict != LoadVerdict::Accepted;
+    }
+    const char* text = LoadEndText(work, anyRead);
+    for (std::size_t list = 0; list < work.lists.size(); ++list) {
+        WindowEntries().Source(static_cast<std::uint16_t>(list)).malformed =
+            std::move(work.lists[list].malformed);
+    }
+    if (anyRead) {
+        app.entryCount = work.inserted;
+        ListNowHolds(zavrik::ListKind::Loaded);
+    } else if (work.lists.size() == 1 && work.lists[0].verdict == LoadVerdict::Refused) {
         ListDeleteAll();
-        job.box->text = "Invalid SFV Format!";
-        break;
-    case LoadVerdict::TooLarge: job.box->text = "The SFV file is too large to load."; break;
-    case LoadVerdict::Unreadable: job.box->text = FormatUnreadable(work); break;
+    }
+    const bool malformedOnly = anyRead && !anyFailed && work.refused.Total() == 0;
+    if (text != nullptr && anyRead && !anyFailed) {
+        // Only lines or entries left out: a warning, not a failure.
+        *job.box = {text, malformedOnly ? "Lines Not Read" : "Entries Not Opened",
+                    MB_OK | MB_ICONWARNING};
+    } else if (text != nullptr) {
+        job.box->text = text;
     }
     HoldPainting(false); // last: the list is complete and its commands are set
 }
 
 void ReleaseLoadWork(void* parameter) {
     auto* work = static_cast<LoadWork*>(parameter);
-    CloseHandle(work->file);
-    GlobalFree(work);
+    for (LoadedList& list : work->lists) {
+        if (list.file != INVALID_HANDLE_VALUE) {
+            CloseHandle(list.file);
+        }
+    }
+    delete work;
 }
 
-const JobType kLoadJob = {JobKind::Load, OnLoadBegins, LoadWorkOfJob, OnLoadEnds,
-                          ReleaseLoadWork};
+const JobType kLoadJob = {JobKind::Load, OnLoadBegins, LoadWorkOfJob, OnLoadEnds, ReleaseLoadWork};
+
+// Accepts a load of work's lists; false (and work freed) when its job cannot be made.
+bool AcceptLoad(LoadWork* work) {
+    work->wild = TheFlavour().listReading == ListReading::Wild;
+    Job* job = NewJob(kLoadJob, work);
+    if (job == nullptr) {
+        ReleaseLoadWork(work);
+        return false;
+    }
+    AcceptJob(job);
+    return true;
+}
+
+// The full path of a path, against the current folder of this moment.
+std::string FullPathOf(const char* path) {
+    char full[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+}
 
 // The path opened: it becomes sfvPath and its load job is accepted.
 void AcceptOpenedList(const char* path, HANDLE file) {
-    auto* work = static_cast<LoadWork*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(LoadWork)));
-    Job* job = work != nullptr ? NewJob(kLoadJob, work) : nullptr;
-    if (job == nullptr) {
+    auto* work = new (std::nothrow) LoadWork{};
+    if (work == nullptr) {
         CloseHandle(file);
-        if (work != nullptr) {
-            GlobalFree(work);
-        }
         return;
     }
-    work->file = file;
     app.sfvFile = file;
     // The list on screen comes from this file from now on: a check resolves its names here.
     KeepFullPath(path);
-    AcceptJob(job);
+    work->lists.push_back({});
+    work->lists[0].file = file;
+    work->lists[0].path = app.sfvPath;
+    AcceptLoad(work);
+}
+
+// Several lists from the path box: opened by the load's worker, shown
+// together under the deepest folder that holds them all, each name under its
+// list's own folder. A device is never opened; the lists that cannot be read
+// are named in the box at the load's end.
+void AcceptSeveralLists(const std::vector<std::string>& paths) {
+    auto* work = new (std::nothrow) LoadWork{};
+    if (work == nullptr) {
+        return;
+    }
+    std::vector<std::string> full;
+    for (const std::string& path : paths) {
+        if (WhereThePathLeads(path.c_str()) != PathPlace::Device) {
+            full.push_back(FullPathOf(path.c_str()));
+        }
+    }
+    if (full.empty()) {
+        delete work;
+        return;
+    }
+    const std::string common = zavrik::DeepestCommonFolder(full);
+    for (const std::string& path : full) {
+        LoadedList list;
+        list.path = path;
+        list.prefix = zavrik::ShownPrefix(path, common);
+        work->lists.push_back(std::move(list));
+    }
+    work->several = true;
+    // A check resolves the shown names in the common folder; without one every
+    // shown name holds its list's whole folder.
+    std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s",
+                  common.empty() ? full[0].c_str() : (common + "*.sfv").c_str());
+    AcceptLoad(work);
 }
 
 } // namespace
@@ -310,14 +560,34 @@ void StartSfvLoad(HWND window) {
     if (RunInProgress()) {
         return; // the path box is off while a run is in progress
     }
+    const int length = GetWindowTextLengthA(GetDlgItem(window, IDC_SFVPATH));
+    if (TheFlavour().opensSeveralLists && length > kMaxPathBoxText && length < kMaxListsText) {
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        GetDlgItemTextA(window, IDC_SFVPATH, text.data(), length + 1);
+        text.resize(static_cast<std::size_t>(length));
+        const std::vector<std::string> paths = zavrik::SplitQuotedPaths(text);
+        if (!paths.empty()) {
+            acceptedUpdate = ++pathUpdates;
+            AcceptSeveralLists(paths);
+        }
+        return;
+    }
     // Only the first 254 characters would be read, and they could name
     // another file: a longer text opens nothing.
-    if (GetWindowTextLengthA(GetDlgItem(window, IDC_SFVPATH)) > kMaxPathBoxText) {
+    if (length > kMaxPathBoxText) {
         return;
     }
     char path[sizeof app.sfvPath];
     GetDlgItemTextA(window, IDC_SFVPATH, path, kMaxPathBoxText + 1);
     const LONG order = ++pathUpdates;
+    if (TheFlavour().opensSeveralLists && path[0] == '"') {
+        const std::vector<std::string> paths = zavrik::SplitQuotedPaths(path);
+        if (!paths.empty()) {
+            acceptedUpdate = order;
+            AcceptSeveralLists(paths);
+        }
+        return;
+    }
     switch (WhereThePathLeads(path)) {
     case PathPlace::Device: return; // a device's read could block beyond any abort
     case PathPlace::Network: ProbeOverTheNetwork(path, order); return;
@@ -347,4 +617,3 @@ LRESULT OnPathOpened(LPARAM id) {
     }
     return 0;
 }
-

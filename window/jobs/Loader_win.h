@@ -6,6 +6,9 @@
 
 // The longest path the path box's text may hold for a load.
 inline constexpr int kMaxPathBoxText = 254;
+// Where several lists may be loaded at once, the longest text of their quoted
+// paths the path box takes.
+inline constexpr int kMaxListsText = 32767;
 
 // Interface thread: when the path box's text opens a file, that path becomes
 // sfvPath and a load job is accepted; a text that opens nothing changes
@@ -17,4 +20,3 @@ void StartSfvLoad(HWND window);
 // opened on a thread of its own, is loaded unless something newer replaced
 // the list meanwhile.
 LRESULT OnPathOpened(LPARAM id);
-

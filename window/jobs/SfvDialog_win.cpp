@@ -1,13 +1,17 @@
 #include "window/jobs/SfvDialog_win.h"
 
 #include "window/base/AppState_win.h"
+#include "window/flavour/Flavour.h"
 #include "window/jobs/Loader_win.h"
+#include "window/rules/ListPaths.h"
 
 #include <cderr.h>
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 // Windows Vista and later; the program's headers target XP.
 #ifndef WC_ERR_INVALID_CHARS
@@ -129,7 +133,75 @@ ChosenPath AskForSfvPath(HWND owner, SfvDialogKind kind, char* path, std::size_t
     return ChosenPath::Taken;
 }
 
+namespace {
+
+// Room for a selection of many lists in one folder.
+constexpr DWORD kSelectionPathChars = 1u << 16;
+
+// A path of the selection in the code page, refused with a box when it cannot be used.
+bool TakeSelectedPath(HWND owner, const std::wstring& wide, std::vector<std::string>& paths) {
+    char bytes[kDialogPathChars * 3];
+    int length = 0;
+    if (wide.size() >= kDialogPathChars ||
+        !ToCodePageExactly(wide.c_str(), static_cast<int>(wide.size()), bytes, sizeof bytes,
+                           length)) {
+        SayNotInCodePage(owner, SfvDialogKind::Open, wide.substr(0, kDialogPathChars - 1).c_str());
+        return false;
+    }
+    if (length > kMaxPathBoxText) {
+        SayTooLong(owner, SfvDialogKind::Open, kMaxPathBoxText);
+        return false;
+    }
+    paths.emplace_back(bytes, static_cast<std::size_t>(length));
+    return true;
+}
+
+// Open SFV File where several lists may be loaded at once: the dialog takes
+// several files. Empty when cancelled or refused (a box has said why).
+std::vector<std::string> AskForSfvPaths(HWND owner) {
+    std::vector<wchar_t> file(kSelectionPathChars, L'\0');
+    OPENFILENAMEW record{};
+    FillDialogRecord(record, owner, SfvDialogKind::Open, file.data());
+    record.nMaxFile = kSelectionPathChars;
+    record.Flags |= OFN_ALLOWMULTISELECT;
+    app.openFileName.Flags = record.Flags;
+    const BOOL chosen = GetOpenFileNameW(&record);
+    app.openFileName.nFilterIndex = record.nFilterIndex;
+    if (!chosen) {
+        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+            SayTooLong(owner, SfvDialogKind::Open, kMaxPathBoxText);
+        }
+        return {};
+    }
+    // One file: its path; several: the folder, then each name, each closed by a NUL.
+    const std::wstring first(file.data());
+    std::vector<std::string> paths;
+    if (record.nFileOffset <= first.size()) {
+        return TakeSelectedPath(owner, first, paths) ? paths : std::vector<std::string>{};
+    }
+    const std::wstring folder = first.back() == L'\\' ? first : first + L"\\";
+    for (std::size_t at = first.size() + 1; at < file.size() && file[at] != L'\0';) {
+        const std::wstring name(file.data() + at);
+        if (!TakeSelectedPath(owner, folder + name, paths)) {
+            return {};
+        }
+        at += name.size() + 1;
+    }
+    return paths;
+}
+
+} // namespace
+
 void OnOpenSfvCommand(HWND owner) {
+    if (TheFlavour().opensSeveralLists) {
+        const std::vector<std::string> paths = AskForSfvPaths(owner);
+        if (paths.size() == 1) {
+            SetDlgItemTextA(owner, IDC_SFVPATH, paths[0].c_str());
+        } else if (paths.size() > 1) {
+            SetDlgItemTextA(owner, IDC_SFVPATH, zavrik::JoinQuotedPaths(paths).c_str());
+        }
+        return;
+    }
     char path[kMaxPathBoxText + 1];
     WORD nameOffset = 0;
     if (AskForSfvPath(owner, SfvDialogKind::Open, path, kMaxPathBoxText, nameOffset) ==

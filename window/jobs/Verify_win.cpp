@@ -15,8 +15,30 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
+
+// Each list's figures of the run in hand, by its number in the model; sized
+// as the run begins, counted by its worker, read by the summary it waits for.
+struct ListTally {
+    int good = 0;
+    int bad = 0;
+    int lost = 0;
+};
+std::vector<ListTally> listTallies;
+
+void CountForList(int index, zavrik::EntryStatus status) {
+    const std::size_t list = RunEntryList(index);
+    if (list >= listTallies.size()) {
+        return; // an added file: no list of its own
+    }
+    ListTally& tally = listTallies[list];
+    (status == zavrik::EntryStatus::Good  ? tally.good
+     : status == zavrik::EntryStatus::Bad ? tally.bad
+                                          : tally.lost)++;
+}
 
 // Decides the entry's status word and counts it. A file not read whole is
 // never good, whatever the checksum of the bytes before the failure.
@@ -72,7 +94,9 @@ void CheckEntries() {
         }
         app.fileMissing = sum.outcome == ReadOutcome::Missing ? 1 : 0;
         zavrik::FormatCrcText(app.actualCrc, sum.crc);
-        AddResult(index, app.actualCrc, JudgeEntry(sum.outcome));
+        const zavrik::EntryStatus status = JudgeEntry(sum.outcome);
+        CountForList(index, status);
+        AddResult(index, app.actualCrc, status);
         if (--remaining == 0) {
             return;
         }
@@ -112,6 +136,7 @@ void OnCheckBegins(Job&) {
     app.overallBytesDone = 0;
     app.runActive = 1;
     BeginRunEntries(WindowEntries(), "Checking file %s...", ShowResult);
+    listTallies.assign(static_cast<std::size_t>(WindowEntries().ListCount()), ListTally{});
     if (app.checkAll == 1) {
         app.checkCount = app.entryCount; // as the load before this run recorded it
     }
@@ -122,6 +147,45 @@ void OnCheckEnds(Job&) {
     HoldPainting(false);
     EndRunEntries();
     ShowAvailability();
+}
+
+// The summary's lines for one set of figures; the malformed line only when
+// lines could not be read.
+std::string FiguresText(int good, int bad, int lost, std::size_t malformed) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%3i file(s) Good\n%3i file(s) Bad\n%3i file(s) Lost", good,
+                  bad, lost);
+    std::string lines = text;
+    if (malformed > 0) {
+        std::snprintf(text, sizeof text, "\n%3u line(s) Malformed",
+                      static_cast<unsigned>(malformed));
+        lines += text;
+    }
+    return lines;
+}
+
+// One list: its figures. Several: each list's under its name, then the total.
+std::string SummaryText() {
+    const zavrik::EntryTable& entries = WindowEntries();
+    std::size_t malformed = 0;
+    for (int list = 0; list < entries.ListCount(); ++list) {
+        malformed += entries.Source(static_cast<std::uint16_t>(list)).malformed.size();
+    }
+    const std::string total = FiguresText(app.goodCount, app.badCount, app.lostCount, malformed);
+    if (entries.ListCount() < 2 ||
+        listTallies.size() != static_cast<std::size_t>(entries.ListCount())) {
+        return total;
+    }
+    std::string text;
+    for (std::size_t list = 0; list < listTallies.size(); ++list) {
+        const zavrik::ListSource& source = entries.Source(static_cast<std::uint16_t>(list));
+        const std::size_t slash = source.path.find_last_of("\\/");
+        const std::string name = source.path.substr(slash == std::string::npos ? 0 : slash + 1);
+        const ListTally& tally = listTallies[list];
+        text += source.shownPrefix + name + ":\n" +
+                FiguresText(tally.good, tally.bad, tally.lost, source.malformed.size()) + "\n\n";
+    }
+    return text + "Total:\n" + total;
 }
 
 void ReleaseNothing(void*) {}
@@ -167,11 +231,9 @@ LRESULT OnCheckSummary() {
     // The summary shows over the finished list, which its box's loop paints.
     ResumePaintingBehindBox();
     EndRunEntries();
-    std::snprintf(app.lineText, sizeof app.lineText,
-                  "%3i file(s) Good\n%3i file(s) Bad\n%3i file(s) Lost", app.goodCount,
-                  app.badCount, app.lostCount);
+    const std::string text = SummaryText();
     // The worker waits in its message until the box is closed: the run ends after it.
-    MessageBoxA(app.mainWindow, app.lineText, "Summary", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(app.mainWindow, text.c_str(), "Summary", MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 
@@ -189,4 +251,3 @@ void ChangeToSfvFolder(const char* path) {
         SetCurrentDirectoryA(app.itemName);
     }
 }
-

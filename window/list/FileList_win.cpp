@@ -128,9 +128,10 @@ void OnListDispInfo(NMLVDISPINFOW& info) {
         return;
     }
     const std::string_view text = CellText(item.iItem, item.iSubItem);
-    int n = text.empty() ? 0
-                         : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                               item.pszText, item.cchTextMax - 1);
+    int n = text.empty()
+                ? 0
+                : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      item.pszText, item.cchTextMax - 1);
     item.pszText[n > 0 ? n : 0] = L'\0';
 }
 
@@ -172,8 +173,8 @@ LRESULT OnListFindItem(const NMLVFINDITEMW& find) {
     NMLVFINDITEMA narrow{};
     narrow.iStart = find.iStart;
     narrow.lvfi.flags = find.lvfi.flags;
-    if (find.lvfi.psz != nullptr &&
-        WideCharToMultiByte(CP_ACP, 0, find.lvfi.psz, -1, text, sizeof text, nullptr, nullptr) > 0) {
+    if (find.lvfi.psz != nullptr && WideCharToMultiByte(CP_ACP, 0, find.lvfi.psz, -1, text,
+                                                        sizeof text, nullptr, nullptr) > 0) {
         narrow.lvfi.psz = text;
     }
     return OnListFindItem(narrow);
@@ -225,6 +226,7 @@ bool FillAppend(FillBatch& batch) {
     std::memcpy(slot->names, batch.names, sizeof batch.names[0] * batch.count);
     std::memcpy(slot->listedCrcs, batch.listedCrcs, sizeof batch.listedCrcs[0] * batch.count);
     std::memcpy(slot->sizes, batch.sizes, sizeof batch.sizes[0] * batch.count);
+    std::memcpy(slot->lists, batch.lists, sizeof batch.lists[0] * batch.count);
     ResetEvent(slot->appended);
     // Posted, so the worker goes on at once; the batches arrive in the order
     // posted, and FillFinish holds the job's last message back until all have.
@@ -263,7 +265,7 @@ LRESULT OnFillEntry(FillSlot& slot) {
     if (slot.job->aborted == 0) {
         for (int i = 0; i < slot.count; ++i) {
             entries.Append(slot.names[i], slot.withListedCrc ? slot.listedCrcs[i] : "",
-                           slot.sizes[i], slot.withListedCrc ? 0 : zavrik::kNoList);
+                           slot.sizes[i], slot.withListedCrc ? slot.lists[i] : zavrik::kNoList);
         }
         ListShowCount();
     }

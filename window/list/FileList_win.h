@@ -67,6 +67,7 @@ struct FillSlot {
     char names[kFillBatchSize][256];
     char listedCrcs[kFillBatchSize][9];
     uint64_t sizes[kFillBatchSize];
+    uint16_t lists[kFillBatchSize]; // the list each entry came from, with listed checksums
 };
 
 struct FillBatch {
@@ -77,6 +78,7 @@ struct FillBatch {
     char names[kFillBatchSize][256];
     char listedCrcs[kFillBatchSize][9];
     uint64_t sizes[kFillBatchSize];
+    uint16_t lists[kFillBatchSize];
     FillSlot slots[2]; // taken in turn
     int nextSlot;
 };

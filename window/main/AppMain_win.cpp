@@ -2,6 +2,9 @@
 
 #include "window/base/AppState_win.h"
 #include "window/rules/CommandLine.h"
+#include "window/rules/ListPaths.h"
+#include "window/flavour/Flavour.h"
+#include "window/jobs/Loader_win.h"
 #include "window/main/MainWndProc_win.h"
 #include "window/run/RunControl_win.h"
 #include "window/base/StatusBar_win.h"
@@ -46,6 +49,16 @@ void InitControls() {
     app.progressBar = GetDlgItem(app.mainWindow, IDC_PROGRESS);
     app.summaryCheck = GetDlgItem(app.mainWindow, IDC_SUMMARY);
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
+    if (TheFlavour().opensSeveralLists) {
+        // Several list paths on the command line load together, as the path box's quoted paths.
+        SendMessageA(app.pathEdit, EM_LIMITTEXT, kMaxListsText, 0);
+        const std::vector<std::string> lists =
+            zavrik::ArgumentsFrom(app.commandLine ? app.commandLine : "");
+        if (lists.size() > 1) {
+            SetDlgItemTextA(app.mainWindow, IDC_SFVPATH, zavrik::JoinQuotedPaths(lists).c_str());
+            return;
+        }
+    }
     if (GetLastArgument() != 0) {
         SetDlgItemTextA(app.mainWindow, IDC_SFVPATH, app.sfvPath);
         SendMessageA(app.pathEdit, EM_LIMITTEXT, 256, 0);

@@ -24,8 +24,8 @@ void EntryTable::Clear() {
     lists_.clear();
 }
 
-std::uint16_t EntryTable::AddList(std::string path, std::size_t shownPrefix) {
-    lists_.push_back({std::move(path), shownPrefix, {}});
+std::uint16_t EntryTable::AddList(std::string path, std::string shownPrefix) {
+    lists_.push_back({std::move(path), std::move(shownPrefix), {}});
     return static_cast<std::uint16_t>(lists_.size() - 1);
 }
 
@@ -58,9 +58,10 @@ std::string_view EntryTable::Name(int index) const {
 std::string_view EntryTable::ListedName(int index) const {
     const std::string_view name = Name(index);
     const std::uint16_t list = List(index);
-    const std::size_t prefix =
-        list < lists_.size() ? std::min(lists_[list].shownPrefix, name.size()) : 0;
-    return name.substr(prefix);
+    if (list >= lists_.size() || !name.starts_with(lists_[list].shownPrefix)) {
+        return name;
+    }
+    return name.substr(lists_[list].shownPrefix.size());
 }
 
 std::string_view EntryTable::Listed(int index) const {

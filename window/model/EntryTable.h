@@ -41,8 +41,9 @@ struct MalformedLine {
 
 // An SFV file the entries came from.
 struct ListSource {
-    std::string path;        // its full path
-    std::size_t shownPrefix; // bytes the list shows before each of its names (its folder, when several are held)
+    std::string path; // its full path
+    std::string
+        shownPrefix; // what the list shows before its names (its folder, when several are held)
     std::vector<MalformedLine> malformed;
 };
 
@@ -51,7 +52,7 @@ class EntryTable {
     // No entries and no lists.
     void Clear();
     // A list the entries appended after it may name as theirs; returns its number.
-    std::uint16_t AddList(std::string path, std::size_t shownPrefix = 0);
+    std::uint16_t AddList(std::string path, std::string shownPrefix = {});
     int ListCount() const { return static_cast<int>(lists_.size()); }
     const ListSource& Source(std::uint16_t list) const { return lists_[list]; }
     ListSource& Source(std::uint16_t list) { return lists_[list]; }
@@ -63,7 +64,8 @@ class EntryTable {
     bool Has(int index) const { return index >= 0 && index < Count(); }
 
     std::string_view Name(int index) const;
-    // The name as its list wrote it: Name without the list's shown prefix.
+    // The name as its list wrote it: Name without the list's shown prefix (a
+    // name that names its file by itself is shown without one).
     std::string_view ListedName(int index) const;
     std::string_view Listed(int index) const;
     std::string_view Actual(int index) const;

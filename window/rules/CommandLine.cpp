@@ -2,6 +2,8 @@
 #include "window/rules/CommandLine.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zavrik {
 
@@ -45,6 +47,27 @@ std::size_t GetLastArgumentFrom(std::string_view commandLine, char* out, std::si
         return length;
     }
     return 0;
+}
+
+std::vector<std::string> ArgumentsFrom(std::string_view commandLine) {
+    std::vector<std::string> arguments;
+    std::size_t at = EndOfProgramPath(commandLine);
+    while (at < commandLine.size()) {
+        if (commandLine[at] == ' ' || commandLine[at] == '\t') {
+            ++at;
+            continue;
+        }
+        const bool quoted = commandLine[at] == '"';
+        const std::size_t start = quoted ? at + 1 : at;
+        std::size_t end =
+            quoted ? commandLine.find('"', start) : commandLine.find_first_of(" \t", start);
+        end = end == std::string_view::npos ? commandLine.size() : end;
+        if (end > start) {
+            arguments.emplace_back(commandLine.substr(start, end - start));
+        }
+        at = quoted && end < commandLine.size() ? end + 1 : end;
+    }
+    return arguments;
 }
 
 } // namespace zavrik

@@ -35,6 +35,7 @@ void TakeEntries(const zavrik::EntryTable& entries, RunSnapshot& taken) {
     taken.names.clear();
     taken.nameAt.assign(static_cast<std::size_t>(count), 0);
     taken.listed.assign(static_cast<std::size_t>(count), {});
+    taken.lists.assign(static_cast<std::size_t>(count), 0);
     for (int i = 0; i < count; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         taken.nameAt[slot] = static_cast<std::uint32_t>(taken.names.size());
@@ -42,6 +43,7 @@ void TakeEntries(const zavrik::EntryTable& entries, RunSnapshot& taken) {
         taken.names += '\0';
         const std::string_view listed = entries.Listed(i);
         std::memcpy(taken.listed[slot].data(), listed.data(), listed.size());
+        taken.lists[slot] = entries.List(i);
     }
 }
 
@@ -84,6 +86,10 @@ const char* RunEntryName(int index) {
 
 const char* RunEntryListed(int index) {
     return runEntries.taken.listed[static_cast<std::size_t>(index)].data();
+}
+
+std::uint16_t RunEntryList(int index) {
+    return runEntries.taken.lists[static_cast<std::size_t>(index)];
 }
 
 void SetInHand(int index) {

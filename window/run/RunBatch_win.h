@@ -37,6 +37,7 @@ struct RunSnapshot {
     std::string names;
     std::vector<std::uint32_t> nameAt;
     std::vector<std::array<char, 9>> listed;
+    std::vector<std::uint16_t> lists;
 };
 
 struct RunEntries {
@@ -69,6 +70,7 @@ void EndRunEntries();
 int RunEntryCount();
 const char* RunEntryName(int index);
 const char* RunEntryListed(int index);
+std::uint16_t RunEntryList(int index);
 // Worker: entry index is the one being checksummed now.
 void SetInHand(int index);
 // Worker: the entry's result, for the model at the next paint; when the batch

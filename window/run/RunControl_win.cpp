@@ -194,7 +194,7 @@ void EnableControl(Control control, bool on) {
 
 zavrik::WindowHolds WhatTheWindowHolds() {
     zavrik::WindowHolds holds;
-    holds.list = jobs.fill == nullptr                      ? heldList
+    holds.list = jobs.fill == nullptr                     ? heldList
                  : KindOf(jobs.fill) == JobKind::AddFiles ? ListKind::Added
                                                           : ListKind::Loaded;
     holds.running = jobs.run != nullptr;

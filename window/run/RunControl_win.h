@@ -68,8 +68,7 @@ struct Job {
 };
 
 // The kind's record of a job, as its type made it.
-template <class Work>
-Work& WorkOf(const Job& job) {
+template <class Work> Work& WorkOf(const Job& job) {
     return *static_cast<Work*>(job.work);
 }
 

@@ -52,9 +52,8 @@ TEST_F(WorkerMessages, ARunCostsAFewRoundTripsABatchAndAFillMessageCarriesABatch
         Check();
         // The names and listed checksums were taken as the run began; the
         // results come in one batch.
-        EXPECT_TRUE(SequenceIs(check.Messages(), {{main, UM_RUNRESULTS},
-                                                  {main, UM_CHECKSUMMARY},
-                                                  {main, UM_JOBDONE}}))
+        EXPECT_TRUE(SequenceIs(
+            check.Messages(), {{main, UM_RUNRESULTS}, {main, UM_CHECKSUMMARY}, {main, UM_JOBDONE}}))
             << "a check of every entry";
     }
     {

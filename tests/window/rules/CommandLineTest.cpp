@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zavrik {
 namespace {
@@ -92,6 +93,24 @@ TEST(GetLastArgumentTest, IgnoresAnArgumentThatDoesNotFit) {
         const Outcome outcome = LastArgumentOf(commandLine);
         EXPECT_EQ(c.length, outcome.length);
         EXPECT_EQ(c.length == 0 ? "<untouched>" : argument, outcome.path);
+    }
+}
+
+TEST(ArgumentsFromTest, EveryArgumentAfterTheProgramsPath) {
+    using Args = std::vector<std::string>;
+    const struct {
+        const char* commandLine;
+        Args arguments;
+    } cases[] = {
+        {R"("C:\Program Files\z.exe" "C:\R\CD1.sfv" "C:\R\CD2 c.sfv")",
+         {R"(C:\R\CD1.sfv)", R"(C:\R\CD2 c.sfv)"}},
+        {R"(z.exe a.sfv  b.sfv)", {"a.sfv", "b.sfv"}},
+        {R"(z.exe "a b.sfv" c.sfv "")", {"a b.sfv", "c.sfv"}},
+        {R"("C:\z.exe")", {}},
+        {R"(z.exe "open ended)", {"open ended"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.arguments, ArgumentsFrom(c.commandLine)) << c.commandLine;
     }
 }
 

@@ -13,8 +13,8 @@ using zavrik::EntryTable;
 
 std::vector<std::string> Row(const EntryTable& table, int index) {
     std::vector<std::string> row;
-    for (EntryColumn column : {EntryColumn::File, EntryColumn::ListedCrc, EntryColumn::ActualCrc,
-                               EntryColumn::Status}) {
+    for (EntryColumn column :
+         {EntryColumn::File, EntryColumn::ListedCrc, EntryColumn::ActualCrc, EntryColumn::Status}) {
         row.emplace_back(table.ColumnText(index, column));
     }
     return row;

@@ -17,11 +17,11 @@ TEST(ListPathsTest, QuotedPathsSplitOnlyWhenEveryPathIsQuoted) {
         {R"("C:\R\CD1\a.sfv" "C:\R\CD2\b c.sfv")", {R"(C:\R\CD1\a.sfv)", R"(C:\R\CD2\b c.sfv)"}},
         {R"(  "x.sfv"	"y.sfv"  )", {"x.sfv", "y.sfv"}},
         {R"("one.sfv")", {"one.sfv"}},
-        {R"(C:\R\a.sfv)", {}},          // one bare path: not this form
-        {R"("a.sfv" b.sfv)", {}},       // a bare path among quoted ones
-        {R"("a.sfv""b.sfv")", {}},      // no blank between them
-        {R"("a.sfv" "b.sfv)", {}},      // a quote left open
-        {R"("" "b.sfv")", {}},          // an empty path
+        {R"(C:\R\a.sfv)", {}},     // one bare path: not this form
+        {R"("a.sfv" b.sfv)", {}},  // a bare path among quoted ones
+        {R"("a.sfv""b.sfv")", {}}, // no blank between them
+        {R"("a.sfv" "b.sfv)", {}}, // a quote left open
+        {R"("" "b.sfv")", {}},     // an empty path
         {"", {}},
     };
     for (const auto& c : cases) {
