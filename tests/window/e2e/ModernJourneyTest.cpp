@@ -7,11 +7,13 @@
 #include "RemoteProgram.h"
 #include "window/res/resource.h"
 #include "tests/window/ForeignNames.h"
+#include "tests/window/ShellRegistry.h"
 
 #include <commctrl.h>
 
 #include <cstdlib>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -218,4 +220,60 @@ TEST(ModernJourney, ModernBuildStartedAt144DpiScalesItsLayoutAndTheClassicKeepsI
     const StartSizes again = SizesAtStart("ZAVRIK_MODERN_EXE");
     EXPECT_EQ(modern96.columns, again.columns) << again;
     EXPECT_EQ(modern96.statusEdges, again.statusEdges) << again;
+}
+
+// ---- File > Associate *.sfv in zavrik-modern.exe writes the classic one's
+// four keys, naming the modern program's own path: here a copy in a folder
+// whose name is beyond any one code page, which the UTF-8 code page keeps whole.
+
+namespace {
+
+std::wstring WideDefaultValue(const wchar_t* subKey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return L"<missing>";
+    }
+    wchar_t text[1024] = L"";
+    DWORD bytes = sizeof text - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG result =
+        RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && type == REG_SZ ? text : L"<not a string>";
+}
+
+std::string Utf8Of(const std::wstring& text) {
+    char bytes[2048] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    return bytes;
+}
+
+} // namespace
+
+TEST(ModernJourney, AssociateRegistersTheModernProgramsOwnPathWithTheClassicKeys) {
+    RemoveAssociation();
+    const std::wstring folder = Widened(MakeTestFolder("e2e-modern-associate")) +
+                                L"\\\u03BB\u03AF\u03C3\u03C4\u03B1-\u8868";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring exe = folder + L"\\zavrik-modern.exe";
+    ASSERT_TRUE(CopyFileW(WideProgramPath("ZAVRIK_MODERN_EXE").c_str(), exe.c_str(), FALSE));
+    {
+        RemoteProgram program(RemoteProgram::LaunchWide(L"\"" + exe + L"\""));
+        ASSERT_TRUE(program.Started());
+        program.Command(IDM_ASSOCIATE);
+        EXPECT_EQ("done", program.AnswerBox().text);
+        EXPECT_EQ(0, program.Exit());
+    }
+    const std::wstring expected[4][2] = {
+        {L"Zavrik", L"SFV File"},
+        {L".sfv", L"Zavrik"},
+        {L"Zavrik\\shell\\open\\command", L"\"" + exe + L"\" \"%1\""},
+        {L"Zavrik\\DefaultIcon", exe + L",0"},
+    };
+    for (const auto& [subKey, value] : expected) {
+        EXPECT_EQ(Utf8Of(value), Utf8Of(WideDefaultValue(subKey.c_str()))) << Utf8Of(subKey);
+    }
+    RemoveAssociation();
+    DeleteFileW(exe.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
