@@ -1,7 +1,7 @@
 // The one place where the two window programs differ. Both are built from the
 // same sources; zavrik.exe links ClassicFlavour_win.cpp and zavrik-modern.exe
 // links ModernFlavour_win.cpp, and the program's code asks TheFlavour() where
-// they part ways rather than testing a build switch.
+// they differ rather than testing a build switch.
 //
 // Their resources differ as well: res/zavrik-modern.rc takes every resource
 // of res/zavrik.rc and adds or replaces these:

@@ -1,6 +1,7 @@
 #include "window/main/AppMain_win.h"
 
 #include "window/base/AppState_win.h"
+#include "window/base/Dpi_win.h"
 #include "window/rules/CommandLine.h"
 #include "window/rules/ListPaths.h"
 #include "window/flavour/Flavour.h"
@@ -82,6 +83,7 @@ HWND CreateMainWindow(HINSTANCE instance, char* commandLine) {
     ShowWindow(app.mainWindow, SW_SHOWNORMAL);
     UpdateWindow(app.mainWindow);
     InitControls();
+    FitMainWindowToDpi(app.mainWindow);
     DragAcceptFiles(app.mainWindow, TRUE); // files dropped from the shell: WM_DROPFILES
     return app.mainWindow;
 }

@@ -2,6 +2,7 @@
 
 #include "window/base/AppState_win.h"
 #include "window/base/Clock_win.h"
+#include "window/base/Dpi_win.h"
 #include "window/run/RunControl_win.h"
 #include "window/base/StatusBar_win.h"
 #include "window/jobs/AddFiles_win.h"
@@ -121,6 +122,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
     case WM_NOTIFY: return OnNotify(hwnd, wParam, lParam);
     case WM_DROPFILES: OnDropFiles(hwnd, reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_DPICHANGED: return OnDpiChanged(hwnd, wParam, lParam);
     case WM_TIMER:
         if (wParam == IDT_CLOCK) {
             OnClockTick();

@@ -3,6 +3,7 @@
 // take UTF-8 here and the common controls are those of version 6.
 #include "CodePageFixture.h"
 
+#include "WindowSizes.h"
 #include "window/list/ListCopy_win.h"
 
 #include <algorithm>
@@ -122,4 +123,48 @@ TEST(ModernManifest, LoadsTheCommonControlsOfVersion6) {
     EXPECT_NE(std::string::npos,
               folder.find("\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6."))
         << path;
+}
+
+// ---- The layout follows the DPI: a move to a monitor of 144 DPI scales it
+// by 1.5, and the move back to 96 DPI gives back exactly what it was.
+
+namespace {
+
+class ModernDpi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(nullptr, OpenMainWindow());
+        ASSERT_EQ(96u, WindowDpi(app.mainWindow)) << "the test prefix runs at 96 DPI";
+    }
+    void TearDown() override { CloseMainWindow(); }
+};
+
+std::vector<int> ScaledBy(const std::vector<int>& values, int to, int from) {
+    std::vector<int> scaled;
+    for (int value : values) {
+        scaled.push_back(value < 0 ? value : MulDiv(value, to, from));
+    }
+    return scaled;
+}
+
+} // namespace
+
+TEST_F(ModernDpi, MoveTo144DpiScalesTheLayoutByOneAndAHalfAndTheMoveBackRestoresIt) {
+    const WindowSizes at96 = MeasureMainWindow();
+    ASSERT_EQ(4u, at96.columns.size()) << at96;
+    ASSERT_EQ(3u, at96.statusEdges.size()) << at96;
+    EXPECT_EQ(32, at96.bigIcon) << "the big icon is loaded for the window's DPI";
+
+    const RECT suggested = SendDpiChange(144, 96);
+    const WindowSizes at144 = MeasureMainWindow();
+    EXPECT_EQ(ScaledBy(at96.columns, 144, 96), at144.columns) << at144;
+    EXPECT_EQ(ScaledBy(at96.statusEdges, 144, 96), at144.statusEdges) << at144;
+    EXPECT_EQ(MulDiv(at96.fontHeight, 144, 96), at144.fontHeight) << at144;
+    EXPECT_EQ(suggested.right - suggested.left, at144.windowWidth) << at144;
+    EXPECT_EQ(suggested.bottom - suggested.top, at144.windowHeight) << at144;
+    EXPECT_EQ(ScaledBy(at96.list, 144, 96), at144.list) << at144;
+    EXPECT_EQ(48, at144.bigIcon) << at144;
+
+    SendDpiChange(96, 144);
+    EXPECT_EQ(at96, MeasureMainWindow());
 }
