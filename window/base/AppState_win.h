@@ -34,6 +34,8 @@
 // a make run's output is open; its clock starts;
 #define UM_MAKESTARTS (WM_APP + 113)
 #define UM_STARTCLOCK (WM_APP + 114)
+// a run takes its copy of the entries (wParam 0);
+#define UM_READENTRIES (WM_APP + 116)
 // a check run's loop is over: its summary, if wanted.
 #define UM_CHECKSUMMARY (WM_APP + 118)
 // a path on a network share from the path box has been opened, or not (lParam the probe's id).

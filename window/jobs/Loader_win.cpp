@@ -164,8 +164,8 @@ bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::s
     if (refusal == zavrik::NameRefusal::None) {
         // One list's names resolve against the current folder of the load;
         // several lists' each against its own list's folder.
-        size = SizeOfListedFile(work.several ? PathOfListedName(source, shown + at).c_str()
-                                             : shown);
+        size =
+            SizeOfListedFile(work.several ? PathOfListedName(source, shown + at).c_str() : shown);
     }
     batch.sizes[batch.count++] = size;
     app.totalBytes += size;

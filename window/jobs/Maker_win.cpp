@@ -55,6 +55,7 @@ struct MakeWork {
     // reaches them by another path (a link, a short name).
     FileIdentity earlier;
     FileIdentity temp;
+    bool entriesRead;          // the run has its copy of the entries
     int unreadable;            // listed files that could not be read to their end
     char unreadableText[2600]; // the first of them, with why, for the warning
     char boxText[3200];        // what the run's end tells the user, if anything
@@ -332,7 +333,11 @@ void WriteHeader(MakeWork& work) {
 }
 
 // The entry's name into itemName, from the run's copy; false when the list had no entry there.
-bool ReadEntryName(int index) {
+bool ReadEntryName(MakeWork& work, int index) {
+    if (!work.entriesRead) {
+        ReadRunEntries(); // once: the names serve the summary lines and the entry lines
+        work.entriesRead = true;
+    }
     if (index >= RunEntryCount()) {
         return false;
     }
@@ -349,7 +354,7 @@ bool IsRefusedName(const char* name) {
 
 void WriteSummaryLines(MakeWork& work) {
     for (int index = 0; index < app.entryCount && work.error == 0; ++index) {
-        if (!ReadEntryName(index)) {
+        if (!ReadEntryName(work, index)) {
             return; // the list is shorter than recorded: no line under a stale name
         }
         if (NamesTheOutput(work, app.itemName)) {
@@ -384,7 +389,7 @@ void WriteSummaryLines(MakeWork& work) {
 // with 00000000, never with the checksum of the bytes before the failure.
 // The entry goes to the list with the next batch of results.
 bool MakeEntry(MakeWork& work, int index) {
-    if (work.error != 0 || !ReadEntryName(index)) {
+    if (work.error != 0 || !ReadEntryName(work, index)) {
         return false; // after a failed write, no file is read in vain
     }
     if (NamesTheOutput(work, app.itemName)) {
@@ -474,7 +479,7 @@ void OnMakeBegins(Job& job) {
     app.entryCount = WindowEntries().Count(); // the list as it stands now, after any fill
     work.summary = SendMessageA(app.summaryCheck, BM_GETCHECK, 0, 0) == BST_CHECKED;
     app.runActive = 1;
-    BeginRunEntries(WindowEntries(), "Calculating file %s...", ShowMadeEntry);
+    BeginRunEntries("Calculating file %s...", ShowMadeEntry);
 }
 
 void OnMakeEnds(Job&) {

@@ -14,6 +14,7 @@
 #include "core/sfv/SfvPath.h"
 
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,7 +73,9 @@ EntryStart EntryToCheck(int index) {
 // the run is aborted. The results go to the list in batches.
 void CheckEntries() {
     int remaining = app.checkCount;
-    const int count = RunEntryCount();
+    // Every entry: the copy at the first step. Selected only: each entry's
+    // state is asked for in turn until the list has no row there.
+    const int count = app.checkAll == 1 ? ReadRunEntries() : INT_MAX;
     for (int index = 0; index < count; ++index) {
         app.fileMissing = 0;
         const EntryStart start = EntryToCheck(index);
@@ -135,7 +138,7 @@ void OnCheckBegins(Job&) {
     ChangeToSfvFolder(app.sfvPath);
     app.overallBytesDone = 0;
     app.runActive = 1;
-    BeginRunEntries(WindowEntries(), "Checking file %s...", ShowResult);
+    BeginRunEntries("Checking file %s...", ShowResult);
     listTallies.assign(static_cast<std::size_t>(WindowEntries().ListCount()), ListTally{});
     if (app.checkAll == 1) {
         app.checkCount = app.entryCount; // as the load before this run recorded it
@@ -241,6 +244,7 @@ LRESULT OnCheckEntryBegin(int index) {
     if (!WindowEntries().Has(index) || index >= ListCount()) {
         return kEntryMissing;
     }
+    TakeRunEntries(WindowEntries()); // at the first entry: the names it reads from then on
     return ListRowSelected(index) ? kEntryToCheck : kEntrySkipped;
 }
 

@@ -136,6 +136,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case UM_CHECKBEGIN:
         return NamesRunningJob(lParam, JobKind::Check) ? OnCheckEntryBegin(static_cast<int>(wParam))
                                                        : 0;
+    case UM_READENTRIES: return NamesRunningRun(lParam) ? OnReadEntries(WindowEntries()) : 0;
     case UM_RUNRESULTS: return NamesRunningRun(lParam) ? OnRunResults() : 0;
     case UM_CHECKSUMMARY: return NamesRunningJob(lParam, JobKind::Check) ? OnCheckSummary() : 0;
     case UM_JOBDONE: return OnJobDone(lParam);

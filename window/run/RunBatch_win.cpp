@@ -53,10 +53,10 @@ RunEntries& TheRunEntries() {
     return runEntries;
 }
 
-void BeginRunEntries(const zavrik::EntryTable& entries, const char* statusFormat,
-                     void (*show)(const EntryResult&)) {
+void BeginRunEntries(const char* statusFormat, void (*show)(const EntryResult&)) {
     runEntries.inHand = nullptr;
-    TakeEntries(entries, runEntries.taken);
+    runEntries.isTaken = false;
+    runEntries.taken = RunSnapshot{};
     EnterCriticalSection(&runEntries.lock);
     runEntries.filling = 0;
     runEntries.results[0].count = 0;
@@ -74,6 +74,19 @@ void EndRunEntries() {
     runEntries.show = nullptr;
     runEntries.inHand = nullptr;
     runEntries.taken = RunSnapshot{}; // a large run's copy goes with it
+    runEntries.isTaken = false;
+}
+
+void TakeRunEntries(const zavrik::EntryTable& entries) {
+    if (!runEntries.isTaken) {
+        TakeEntries(entries, runEntries.taken);
+        runEntries.isTaken = true;
+    }
+}
+
+int ReadRunEntries() {
+    SendFromRun(UM_READENTRIES, 0);
+    return RunEntryCount();
 }
 
 int RunEntryCount() {
@@ -114,6 +127,11 @@ void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status) {
 
 void SendResults() {
     SendFromRun(UM_RUNRESULTS, 0);
+}
+
+LRESULT OnReadEntries(const zavrik::EntryTable& entries) {
+    TakeRunEntries(entries);
+    return RunEntryCount();
 }
 
 LRESULT OnRunResults() {

@@ -1,6 +1,9 @@
 // A check or make run's entries on their way between the model and the run's
-// worker. The run takes the names and listed checksums it needs as it begins,
-// in one copy the worker reads without asking; its results wait in a batch
+// worker. The run takes the names and listed checksums it needs when its
+// worker first asks (UM_READENTRIES, or a selected-only run's first
+// UM_CHECKBEGIN), in one copy the worker then reads without asking, so the
+// worker's first step waits for the interface thread to be done with the
+// command that started it; its results wait in a batch
 // that the interface thread writes to the model before every paint (a
 // cross-thread message costs far more than the work it carries). The list is
 // painted only at that rate during a run, so every paint shows the same rows,
@@ -41,7 +44,9 @@ struct RunSnapshot {
 };
 
 struct RunEntries {
-    RunSnapshot taken; // written on the interface thread before the worker goes
+    // Written on the interface thread while the worker waits in its message.
+    RunSnapshot taken;
+    bool isTaken;
     // Two, taken in turn: the worker adds to one while the interface thread
     // writes the other to the model.
     ResultBatch results[2];
@@ -57,16 +62,19 @@ struct RunEntries {
 // The one batch, for the run in progress.
 RunEntries& TheRunEntries();
 
-// Interface thread, as the run begins: the run's copy of entries, no results;
-// the activity text format (one %s, the name in hand) and show, which writes
-// one result to the model, serve every paint until the run ends.
-void BeginRunEntries(const zavrik::EntryTable& entries, const char* statusFormat,
-                     void (*show)(const EntryResult&));
+// Interface thread, as the run begins: nothing taken, no results; the
+// activity text format (one %s, the name in hand) and show, which writes one
+// result to the model, serve every paint until the run ends.
+void BeginRunEntries(const char* statusFormat, void (*show)(const EntryResult&));
+// Interface thread: the run's copy of the entries, taken once.
+void TakeRunEntries(const zavrik::EntryTable& entries);
 // Interface thread, as the run ends: the last results to the model, the
 // paints no longer follow the run, and the copy goes.
 void EndRunEntries();
 
-// Worker: the run's entries, as they were when it began.
+// Worker: asks for the run's copy of the entries (UM_READENTRIES); their count.
+int ReadRunEntries();
+// Worker: the run's entries, as they were when taken.
 int RunEntryCount();
 const char* RunEntryName(int index);
 const char* RunEntryListed(int index);
@@ -79,5 +87,7 @@ void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status);
 // Worker, at the end of its loop: hands over the results not yet written.
 void SendResults();
 
-// Interface thread: the UM_RUNRESULTS handler, which writes the results waiting.
+// Interface thread: the UM_READENTRIES handler, which takes the entries of
+// entries; and the UM_RUNRESULTS handler, which writes the results waiting.
+LRESULT OnReadEntries(const zavrik::EntryTable& entries);
 LRESULT OnRunResults();

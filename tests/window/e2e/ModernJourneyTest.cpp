@@ -277,3 +277,38 @@ TEST(ModernJourney, AssociateRegistersTheModernProgramsOwnPathWithTheClassicKeys
     DeleteFileW(exe.c_str());
     RemoveDirectoryW(folder.c_str());
 }
+
+// Two discs' lists from the command line, each as today's tools write it: the
+// modern program lists and checks them together.
+TEST(ModernJourney, ModernBuildChecksSeveralListsFromTheCommandLineAsTheirToolsWroteThem) {
+    const std::string folder = MakeTestFolder("e2e-modern-discs");
+    CreateDirectoryA((folder + "\\CD1").c_str(), nullptr);
+    CreateDirectoryA((folder + "\\CD2").c_str(), nullptr);
+    WriteTestFile(folder + "\\CD1\\Track 01.flac", "123456789");
+    WriteTestFile(folder + "\\CD2\\Track 01.flac", "");
+    const std::string one =
+        WriteTestFile(folder + "\\CD1\\cd1.sfv", "; disc one\n\"Track 01.flac\" cbf43926\n");
+    const std::string two =
+        WriteTestFile(folder + "\\CD2\\cd2.sfv", "Track 01.flac 00000000\r\nnot a line\r\n");
+    RemoteProgram program(
+        RemoteProgram::Launch(ProgramPath("ZAVRIK_MODERN_EXE"), "\"" + one + "\" \"" + two + "\""));
+    ASSERT_TRUE(program.Started());
+    const RemoteProgram::Box lines = program.AnswerBox(); // the line not read
+    EXPECT_EQ("Lines Not Read", lines.caption);
+    ASSERT_TRUE(WaitUntil([&] {
+        return program.ListRows() == 2 && IsWindowEnabled(program.Control(IDC_CHECK));
+    })) << "rows "
+        << program.ListRows();
+    EXPECT_EQ("CD1\\Track 01.flac", program.ListText(0, 0));
+    EXPECT_EQ("CD2\\Track 01.flac", program.ListText(1, 0));
+    program.Command(IDM_CHECKSFV);
+    const std::string summary = program.AnswerBox().text;
+    EXPECT_NE(std::string::npos, summary.find("CD2\\cd2.sfv:\n  1 file(s) Good")) << summary;
+    EXPECT_NE(std::string::npos,
+              summary.find("Total:\n  2 file(s) Good\n  0 file(s) Bad\n  0 file(s) Lost\n"
+                           "  1 line(s) Malformed"))
+        << summary;
+    EXPECT_EQ("good", program.ListText(0, 3));
+    EXPECT_EQ("good", program.ListText(1, 3));
+    EXPECT_EQ(0, program.Exit());
+}

@@ -17,11 +17,8 @@ TEST_F(JobMessages, MessagesNamingTheRunInHandNeitherEndItNorReachTheList) {
     File("one.txt", "123456789");
     Load(File("set.sfv", "one.txt CBF43926\r\n" + gate.name + " 00000000\r\n"));
     SendMessageA(app.summaryCheck, BM_SETCHECK, BST_UNCHECKED, 0);
-    // Both rows selected: the run asks for each row's state as it reaches it.
-    Select(0, true);
-    Select(1, true);
     MessageRecorder reads({app.mainWindow},
-                          [](RecordedMessage& m) { return m.message == UM_CHECKBEGIN; });
+                          [](RecordedMessage& m) { return m.message == UM_READENTRIES; });
     SendMessageA(app.checkButton, BM_CLICK, 0, 0);
     ASSERT_TRUE(gate.WaitUntilReached());
     ASSERT_FALSE(reads.Messages().empty());

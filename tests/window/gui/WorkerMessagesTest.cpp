@@ -50,10 +50,11 @@ TEST_F(WorkerMessages, ARunCostsAFewRoundTripsABatchAndAFillMessageCarriesABatch
     {
         WorkerCallRecorder check(FromWorker);
         Check();
-        // The names and listed checksums were taken as the run began; the
-        // results come in one batch.
-        EXPECT_TRUE(SequenceIs(
-            check.Messages(), {{main, UM_RUNRESULTS}, {main, UM_CHECKSUMMARY}, {main, UM_JOBDONE}}))
+        // The names and listed checksums in one batch, the results in another.
+        EXPECT_TRUE(SequenceIs(check.Messages(), {{main, UM_READENTRIES, 0},
+                                                  {main, UM_RUNRESULTS},
+                                                  {main, UM_CHECKSUMMARY},
+                                                  {main, UM_JOBDONE}}))
             << "a check of every entry";
     }
     {
@@ -74,8 +75,9 @@ TEST_F(WorkerMessages, ARunCostsAFewRoundTripsABatchAndAFillMessageCarriesABatch
         SendMessageA(app.summaryCheck, BM_SETCHECK, BST_CHECKED, 0);
         WorkerCallRecorder make(FromWorker);
         MakeWithTheDialog(folder + "\\made.sfv");
-        // The names were taken as the run began: they serve both kinds of line.
+        // The names are read once, for the summary lines, and serve the entry lines too.
         EXPECT_TRUE(SequenceIs(make.Messages(), {{main, UM_MAKESTARTS},
+                                                 {main, UM_READENTRIES, 0},
                                                  {main, UM_STARTCLOCK},
                                                  {main, UM_RUNRESULTS},
                                                  {main, UM_JOBDONE}}))
