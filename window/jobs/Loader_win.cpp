@@ -549,8 +549,9 @@ void AcceptSeveralLists(const std::vector<std::string>& paths) {
     work->several = true;
     // A check resolves the shown names in the common folder; without one every
     // shown name holds its list's whole folder.
+    const bool oneFolder = !common.empty() && full.size() > 1;
     std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s",
-                  common.empty() ? full[0].c_str() : (common + "*.sfv").c_str());
+                  oneFolder ? (common + "*.sfv").c_str() : full[0].c_str());
     AcceptLoad(work);
 }
 
