@@ -8,6 +8,7 @@
 #include "core/sfv/SfvFormat.h"
 #include "window/rules/ListedNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,10 @@ struct LoadWork {
     DWORD readError; // Unreadable: the system's reason
     char reasonText[300];
     FillBatch batch; // the entries on their way to the list
+    // Line numbers: the line of the text up to countedTo, counted once as
+    // the entries come.
+    const char* countedTo;
+    uint32_t line;
 };
 
 uint64_t SizeOfOpenFile(HANDLE file) {
@@ -89,6 +94,9 @@ void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
     char* name = batch.names[batch.count];
     CopyTerminated(name, sizeof batch.names[0], entry.name);
     CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], entry.crcText);
+    work.line += static_cast<uint32_t>(std::count(work.countedTo, entry.name.data(), '\n'));
+    work.countedTo = entry.name.data();
+    batch.lines[batch.count] = work.line;
     ++batch.count;
     const zavrik::NameRefusal refusal = zavrik::WhyNameIsRefused(name);
     work.refused.Count(refusal);
@@ -102,6 +110,8 @@ void ListParsedEntry(LoadWork& work, const zavrik::SfvEntry& entry) {
 
 void ParseIntoList(LoadWork& work, DWORD length) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(app.sfvText);
+    work.countedTo = app.sfvText;
+    work.line = 1;
     const auto verdict = zavrik::ParseSfvText(
         {bytes, length}, [&work](const zavrik::SfvEntry& entry) { ListParsedEntry(work, entry); });
     work.inserted = work.batch.first + work.batch.count;

@@ -72,7 +72,8 @@ void CheckEntries() {
         }
         app.fileMissing = sum.outcome == ReadOutcome::Missing ? 1 : 0;
         zavrik::FormatCrcText(app.actualCrc, sum.crc);
-        AddResult(index, app.actualCrc, JudgeEntry(sum.outcome));
+        AddResult(index, app.actualCrc, JudgeEntry(sum.outcome),
+                  sum.outcome == ReadOutcome::Missing ? sum.error : 0);
         if (--remaining == 0) {
             return;
         }
@@ -86,7 +87,7 @@ void ShowResult(const EntryResult& result) {
         ListSetTextColor(kListRed);
         ListRedrawAll();
     }
-    ListSetResult(result.index, result.actualCrc, result.status);
+    ListSetResult(result.index, result.actualCrc, result.status, result.error);
     ShowEntry(result.index);
 }
 
@@ -117,11 +118,15 @@ void OnCheckBegins(Job&) {
     }
 }
 
-void OnCheckEnds(Job&) {
+// Whether the check run that ended last went on to its end, not aborted.
+bool lastCheckFinished = false;
+
+void OnCheckEnds(Job& job) {
     app.runActive = 0;
     HoldPainting(false);
     EndRunEntries();
-    ShowAvailability();
+    lastCheckFinished = job.aborted == 0;
+    CheckResultsNowHeld(WindowEntries().HoldsCheckResults());
 }
 
 void ReleaseNothing(void*) {}
@@ -129,6 +134,10 @@ void ReleaseNothing(void*) {}
 const JobType kCheckJob = {JobKind::Check, OnCheckBegins, CheckWork, OnCheckEnds, ReleaseNothing};
 
 } // namespace
+
+bool LastCheckFinished() {
+    return lastCheckFinished;
+}
 
 void OnCheckCommand() {
     if (Job* run = RunNotEnded()) {

@@ -31,7 +31,7 @@ int ListAppendEntry(std::string_view name, std::string_view listed, uint64_t siz
 // A run's result for entry index, and its row drawn again.
 void ListShowResult(int index, std::string_view listed, std::string_view actual,
                     zavrik::EntryStatus status);
-void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status);
+void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status, DWORD error = 0);
 void ListRedrawAll();
 int ListCount();
 int ListSelectedCount();
@@ -67,6 +67,7 @@ struct FillSlot {
     char names[kFillBatchSize][256];
     char listedCrcs[kFillBatchSize][9];
     uint64_t sizes[kFillBatchSize];
+    uint32_t lines[kFillBatchSize];
 };
 
 struct FillBatch {
@@ -77,7 +78,8 @@ struct FillBatch {
     char names[kFillBatchSize][256];
     char listedCrcs[kFillBatchSize][9];
     uint64_t sizes[kFillBatchSize];
-    FillSlot slots[2]; // taken in turn
+    uint32_t lines[kFillBatchSize]; // with listed checksums: each entry's line in its list
+    FillSlot slots[2];              // taken in turn
     int nextSlot;
 };
 
