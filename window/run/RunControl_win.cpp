@@ -354,7 +354,6 @@ void ShowAvailability() {
 
 void ListNowHolds(ListKind list) {
     heldList = list;
-    heldCheckResults = false;
     ShowAvailability();
 }
 
