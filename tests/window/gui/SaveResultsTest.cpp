@@ -261,6 +261,25 @@ TEST_F(SaveResults, AFailedWriteLeavesTheEarlierFileAndSaysWhy) {
         FindClose(search);
     }
 
+    // A file another program holds open cannot be replaced: the results
+    // written beside it go again.
+    HANDLE held = CreateFileA(kept.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const std::size_t heldMark = watcher.Mark();
+    Save(kept, kCsvType, {{Answer::Yes, "", {}}});
+    CloseHandle(held);
+    EXPECT_EQ("earlier results", ReadTestFile(kept));
+    const std::vector<SeenDialog> seen = watcher.Seen();
+    ASSERT_LT(heldMark + 2, seen.size());
+    EXPECT_EQ(0u, seen.back().text.find("The results could not be saved to\n" + kept + "\n\n"))
+        << seen.back().text;
+    search = FindFirstFileA((folder + "\\*.tmp").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, search) << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+    }
+
     // Declined, the file is not touched and nothing is written.
     Save(folder + "\\kept", kCsvType, {{Answer::Cancel, "", {}}});
     EXPECT_EQ("earlier results", ReadTestFile(kept));
