@@ -42,8 +42,7 @@ struct MalformedLine {
 // An SFV file the entries came from.
 struct ListSource {
     std::string path;        // its full path
-    std::size_t shownPrefix; // bytes the list shows before each of its names (its folder, when
-                             // several are held)
+    std::size_t shownPrefix; // bytes the list shows before each of its names (its folder, when several are held)
     std::vector<MalformedLine> malformed;
 };
 

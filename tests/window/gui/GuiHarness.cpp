@@ -620,8 +620,10 @@ void PickFileType(HWND dialog, int type) {
     constexpr int kTypeBox = 0x470; // cmb1 of <dlgs.h>
     HWND box = GetDlgItem(dialog, kTypeBox);
     SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(type - 1), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kTypeBox, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kTypeBox, CBN_SELENDOK), reinterpret_cast<LPARAM>(box));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kTypeBox, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(box));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kTypeBox, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(box));
 }
 
 } // namespace
