@@ -12,6 +12,7 @@
 #include "window/rules/ListedNames.h"
 #include "window/rules/ListPaths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -49,6 +50,10 @@ struct LoadWork {
     char refusedText[400] = "";
     std::string boxText;
     FillBatch batch{}; // the entries on their way to the list
+    // The window's reader gives no line numbers: the line of the text up to
+    // countedTo, counted once as the entries come.
+    const char* countedTo = nullptr;
+    uint32_t line = 0;
 };
 
 uint64_t SizeOfOpenFile(HANDLE file) {
@@ -142,7 +147,8 @@ std::string PathOfListedName(const LoadedList& list, std::string_view name) {
 }
 
 // One entry to the batch, its size to the total; false once superseded.
-bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::string_view crc) {
+bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::string_view crc,
+               std::size_t line) {
     // Tested at every entry, each of which may open a file: a newer fill or
     // Clear List waits for nothing more than the entry in hand.
     if (work.superseded || work.batch.job->aborted != 0) {
@@ -158,6 +164,7 @@ bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::s
     CopyTerminated(shown + at, sizeof batch.names[0] - at, name);
     CopyTerminated(batch.listedCrcs[batch.count], sizeof batch.listedCrcs[0], crc);
     batch.lists[batch.count] = list;
+    batch.lines[batch.count] = static_cast<uint32_t>(line);
     const zavrik::NameRefusal refusal = zavrik::WhyNameIsRefused(shown);
     work.refused.Count(refusal);
     uint64_t size = 0;
@@ -177,8 +184,12 @@ bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::s
 
 // The window's own reader: a name ends at its first space.
 LoadVerdict ParseClassic(LoadWork& work, std::uint16_t list, std::span<const std::uint8_t> text) {
+    work.countedTo = reinterpret_cast<const char*>(text.data());
+    work.line = 1;
     const auto verdict = zavrik::ParseSfvText(text, [&](const zavrik::SfvEntry& entry) {
-        ListEntry(work, list, entry.name, entry.crcText);
+        work.line += static_cast<uint32_t>(std::count(work.countedTo, entry.name.data(), '\n'));
+        work.countedTo = entry.name.data();
+        ListEntry(work, list, entry.name, entry.crcText, work.line);
     });
     return verdict == zavrik::SfvVerdict::Accepted ? LoadVerdict::Accepted : LoadVerdict::Refused;
 }
@@ -203,7 +214,7 @@ LoadVerdict ParseWild(LoadWork& work, std::uint16_t list, std::span<const std::u
                  tooLong ? zavrik::cli::LineProblem::NoName : entry.problem});
             continue;
         }
-        if (!ListEntry(work, list, name, entry.listed)) {
+        if (!ListEntry(work, list, name, entry.listed, entry.line)) {
             break;
         }
     }

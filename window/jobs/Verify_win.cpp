@@ -99,7 +99,8 @@ void CheckEntries() {
         zavrik::FormatCrcText(app.actualCrc, sum.crc);
         const zavrik::EntryStatus status = JudgeEntry(sum.outcome);
         CountForList(index, status);
-        AddResult(index, app.actualCrc, status);
+        AddResult(index, app.actualCrc, status,
+                  sum.outcome == ReadOutcome::Missing ? sum.error : 0);
         if (--remaining == 0) {
             return;
         }
@@ -113,7 +114,7 @@ void ShowResult(const EntryResult& result) {
         ListSetTextColor(kListRed);
         ListRedrawAll();
     }
-    ListSetResult(result.index, result.actualCrc, result.status);
+    ListSetResult(result.index, result.actualCrc, result.status, result.error);
     ShowEntry(result.index);
 }
 
@@ -145,11 +146,15 @@ void OnCheckBegins(Job&) {
     }
 }
 
-void OnCheckEnds(Job&) {
+// Whether the check run that ended last went on to its end, not aborted.
+bool lastCheckFinished = false;
+
+void OnCheckEnds(Job& job) {
     app.runActive = 0;
     HoldPainting(false);
     EndRunEntries();
-    ShowAvailability();
+    lastCheckFinished = job.aborted == 0;
+    CheckResultsNowHeld(WindowEntries().HoldsCheckResults());
 }
 
 // The summary's lines for one set of figures; the malformed line only when
@@ -196,6 +201,10 @@ void ReleaseNothing(void*) {}
 const JobType kCheckJob = {JobKind::Check, OnCheckBegins, CheckWork, OnCheckEnds, ReleaseNothing};
 
 } // namespace
+
+bool LastCheckFinished() {
+    return lastCheckFinished;
+}
 
 void OnCheckCommand() {
     if (Job* run = RunNotEnded()) {

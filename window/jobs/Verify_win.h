@@ -8,6 +8,10 @@
 // (of the selected entries when any is selected).
 void OnCheckCommand();
 
+// Interface thread: whether the check run that ended last went on to its end
+// rather than being aborted.
+bool LastCheckFinished();
+
 // Interface thread: a selected-only run reads the entry at index, if selected
 // (UM_CHECKBEGIN).
 LRESULT OnCheckEntryBegin(int index);

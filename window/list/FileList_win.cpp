@@ -85,11 +85,11 @@ void ListShowResult(int index, std::string_view listed, std::string_view actual,
     ListSetResult(index, actual, status);
 }
 
-void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status) {
+void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status, DWORD error) {
     if (!entries.Has(index)) {
         return;
     }
-    entries.SetResult(index, actual, status);
+    entries.SetResult(index, actual, status, error);
     RedrawRow(index);
 }
 
@@ -228,6 +228,7 @@ bool FillAppend(FillBatch& batch) {
     std::memcpy(slot->sizes, batch.sizes, sizeof batch.sizes[0] * batch.count);
     std::memcpy(slot->lists, batch.lists, sizeof batch.lists[0] * batch.count);
     ResetEvent(slot->appended);
+    std::memcpy(slot->lines, batch.lines, sizeof batch.lines[0] * batch.count);
     // Posted, so the worker goes on at once; the batches arrive in the order
     // posted, and FillFinish holds the job's last message back until all have.
     batch.job->fillSlots = batch.slots; // the slots its messages may name
@@ -265,7 +266,8 @@ LRESULT OnFillEntry(FillSlot& slot) {
     if (slot.job->aborted == 0) {
         for (int i = 0; i < slot.count; ++i) {
             entries.Append(slot.names[i], slot.withListedCrc ? slot.listedCrcs[i] : "",
-                           slot.sizes[i], slot.withListedCrc ? slot.lists[i] : zavrik::kNoList);
+                           slot.sizes[i], slot.withListedCrc ? slot.lists[i] : zavrik::kNoList,
+                           slot.withListedCrc ? slot.lines[i] : 0);
         }
         ListShowCount();
     }

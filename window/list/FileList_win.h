@@ -31,7 +31,7 @@ int ListAppendEntry(std::string_view name, std::string_view listed, uint64_t siz
 // A run's result for entry index, and its row drawn again.
 void ListShowResult(int index, std::string_view listed, std::string_view actual,
                     zavrik::EntryStatus status);
-void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status);
+void ListSetResult(int index, std::string_view actual, zavrik::EntryStatus status, DWORD error = 0);
 void ListRedrawAll();
 int ListCount();
 int ListSelectedCount();
@@ -68,6 +68,7 @@ struct FillSlot {
     char listedCrcs[kFillBatchSize][9];
     uint64_t sizes[kFillBatchSize];
     uint16_t lists[kFillBatchSize]; // the list each entry came from, with listed checksums
+    uint32_t lines[kFillBatchSize];
 };
 
 struct FillBatch {
@@ -79,7 +80,8 @@ struct FillBatch {
     char listedCrcs[kFillBatchSize][9];
     uint64_t sizes[kFillBatchSize];
     uint16_t lists[kFillBatchSize];
-    FillSlot slots[2]; // taken in turn
+    uint32_t lines[kFillBatchSize]; // with listed checksums: each entry's line in its list
+    FillSlot slots[2];              // taken in turn
     int nextSlot;
 };
 

@@ -12,6 +12,7 @@
 #include "window/jobs/Loader_win.h"
 #include "window/jobs/Maker_win.h"
 #include "window/run/RunBatch_win.h"
+#include "window/jobs/SaveResults_win.h"
 #include "window/jobs/SfvDialog_win.h"
 #include "window/jobs/Verify_win.h"
 #include "core/sfv/SfvFormat.h"
@@ -61,6 +62,7 @@ void RunMenuCommand(HWND hwnd, UINT id) {
     case IDM_OPENSFV: OnOpenSfvCommand(hwnd); break;
     case IDM_CLEARLIST: OnClearListCommand(hwnd); break;
     case IDM_ASSOCIATE: AssociateSfvFiles(); break;
+    case IDM_SAVERESULTS: OnSaveResultsCommand(hwnd); break;
     default: break;
     }
 }

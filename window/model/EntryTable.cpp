@@ -37,7 +37,7 @@ void EntryTable::CopyCrcText(char (&field)[kCrcColumnChars], std::uint8_t& lengt
 }
 
 int EntryTable::Append(std::string_view name, std::string_view listed, std::uint64_t size,
-                       std::uint16_t list) {
+                       std::uint16_t list, std::uint32_t line) {
     Row row{};
     row.nameAt = static_cast<std::uint32_t>(names_.size());
     row.nameLength = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF));
@@ -45,6 +45,7 @@ int EntryTable::Append(std::string_view name, std::string_view listed, std::uint
     row.size = size;
     CopyCrcText(row.listed, row.listedLength, listed);
     row.status = EntryStatus::None;
+    row.line = line;
     names_.append(name.data(), row.nameLength);
     rows_.push_back(row);
     return Count() - 1;
@@ -84,10 +85,19 @@ std::string_view EntryTable::ColumnText(int index, EntryColumn column) const {
     return {};
 }
 
-void EntryTable::SetResult(int index, std::string_view actual, EntryStatus status) {
+void EntryTable::SetResult(int index, std::string_view actual, EntryStatus status,
+                           std::uint32_t error) {
     Row& row = rows_[Slot(index)];
     CopyCrcText(row.actual, row.actualLength, actual);
     row.status = status;
+    row.error = error;
+}
+
+bool EntryTable::HoldsCheckResults() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) {
+        return row.status == EntryStatus::Good || row.status == EntryStatus::Bad ||
+               row.status == EntryStatus::Lost;
+    });
 }
 
 void EntryTable::SetListed(int index, std::string_view listed) {

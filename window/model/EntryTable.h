@@ -56,9 +56,10 @@ class EntryTable {
     int ListCount() const { return static_cast<int>(lists_.size()); }
     const ListSource& Source(std::uint16_t list) const { return lists_[list]; }
     ListSource& Source(std::uint16_t list) { return lists_[list]; }
-    // Appends an entry; listed may be empty (an added file). Returns its index.
+    // Appends an entry; listed may be empty (an added file). line: its 1-based
+    // line in its list, 0 where not known. Returns its index.
     int Append(std::string_view name, std::string_view listed, std::uint64_t size,
-               std::uint16_t list = kNoList);
+               std::uint16_t list = kNoList, std::uint32_t line = 0);
 
     int Count() const { return static_cast<int>(rows_.size()); }
     bool Has(int index) const { return index >= 0 && index < Count(); }
@@ -72,11 +73,17 @@ class EntryTable {
     EntryStatus Status(int index) const { return rows_[Slot(index)].status; }
     std::uint64_t Size(int index) const { return rows_[Slot(index)].size; }
     std::uint16_t List(int index) const { return rows_[Slot(index)].list; }
+    std::uint32_t Line(int index) const { return rows_[Slot(index)].line; }
+    // Why a lost entry's file could not be opened: the system's error code, 0 where none.
+    std::uint32_t Error(int index) const { return rows_[Slot(index)].error; }
     // The text a column shows, as a view that lives until the entry changes.
     std::string_view ColumnText(int index, EntryColumn column) const;
 
-    // A run's result: the Actual CRC and Status columns.
-    void SetResult(int index, std::string_view actual, EntryStatus status);
+    // A run's result: the Actual CRC and Status columns, and the system's
+    // error code of a file that could not be opened.
+    void SetResult(int index, std::string_view actual, EntryStatus status, std::uint32_t error = 0);
+    // Whether any entry holds a check's result: good, bad! or lost.
+    bool HoldsCheckResults() const;
     void SetListed(int index, std::string_view listed);
 
   private:
@@ -90,6 +97,8 @@ class EntryTable {
         std::uint8_t listedLength;
         std::uint8_t actualLength;
         EntryStatus status;
+        std::uint32_t line;
+        std::uint32_t error;
     };
     static std::size_t Slot(int index) { return static_cast<std::size_t>(index); }
     static void CopyCrcText(char (&field)[kCrcColumnChars], std::uint8_t& length,

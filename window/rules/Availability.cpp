@@ -9,20 +9,22 @@ constexpr bool On = true;
 constexpr bool Off = false;
 
 // Columns in Control order: Check button, Make button, File: button, path box,
-// Check SFV File, Make SFV File, Open SFV File, Add Files, Clear List.
+// Check SFV File, Make SFV File, Open SFV File, Add Files, Clear List, Save Results.
 constexpr AvailabilityRow kRows[] = {
-    {WindowState::NoList, {Off, Off, On, On, Off, Off, On, On, On}, Caption::Check},
-    {WindowState::LoadedList, {On, On, On, On, On, On, On, On, On}, Caption::Check},
+    {WindowState::NoList, {Off, Off, On, On, Off, Off, On, On, On, Off}, Caption::Check},
+    {WindowState::LoadedList, {On, On, On, On, On, On, On, On, On, Off}, Caption::Check},
+    // A check has given results: they can be saved.
+    {WindowState::CheckedList, {On, On, On, On, On, On, On, On, On, On}, Caption::Check},
     // Names without checksums can be made into a list, never checked.
-    {WindowState::AddedList, {Off, On, On, On, Off, On, On, On, On}, Caption::Check},
+    {WindowState::AddedList, {Off, On, On, On, Off, On, On, On, On, Off}, Caption::Check},
     // The run owns the list; its Abort can always be pressed.
-    {WindowState::Running, {On, Off, Off, Off, Off, Off, Off, Off, Off}, Caption::Abort},
+    {WindowState::Running, {On, Off, Off, Off, Off, Off, Off, Off, Off, Off}, Caption::Abort},
 };
 static_assert(std::size(kRows) == kWindowStateCount);
 
-WindowState StateOfList(ListKind list) {
+WindowState StateOfList(ListKind list, bool checked) {
     switch (list) {
-    case ListKind::Loaded: return WindowState::LoadedList;
+    case ListKind::Loaded: return checked ? WindowState::CheckedList : WindowState::LoadedList;
     case ListKind::Added: return WindowState::AddedList;
     case ListKind::None: break;
     }
@@ -32,7 +34,7 @@ WindowState StateOfList(ListKind list) {
 } // namespace
 
 WindowState StateOf(WindowHolds holds) {
-    return holds.running ? WindowState::Running : StateOfList(holds.list);
+    return holds.running ? WindowState::Running : StateOfList(holds.list, holds.checked);
 }
 
 std::span<const AvailabilityRow> AvailabilityTable() {

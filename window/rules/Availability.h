@@ -18,13 +18,14 @@ enum class Control : std::uint8_t {
     MakeButton,
     BrowseButton, // the File: button
     PathEdit,
-    CheckSfvItem,  // menu Check SFV File
-    MakeSfvItem,   // menu Make SFV File
-    OpenSfvItem,   // menu Open SFV File
-    AddFilesItem,  // menu Add Files
-    ClearListItem, // menu Clear List
+    CheckSfvItem,    // menu Check SFV File
+    MakeSfvItem,     // menu Make SFV File
+    OpenSfvItem,     // menu Open SFV File
+    AddFilesItem,    // menu Add Files
+    ClearListItem,   // menu Clear List
+    SaveResultsItem, // menu Save Results (a build without it changes nothing)
 };
-inline constexpr std::size_t kControlCount = 9;
+inline constexpr std::size_t kControlCount = 10;
 
 // The list the window holds, or the one the fill in progress is making.
 enum class ListKind : std::uint8_t {
@@ -35,16 +36,20 @@ enum class ListKind : std::uint8_t {
 
 // What the window holds: its list (while a fill is in progress, the list it
 // makes, so that a check or make pressed meanwhile waits behind it), and
-// whether a check or make run is in progress, waiting or running.
+// whether a check or make run is in progress, waiting or running; and whether
+// its entries hold the results of the check run that ended last (a good, bad
+// or lost entry; a make run's "done" rows are none).
 struct WindowHolds {
     ListKind list = ListKind::None;
     bool running = false;
+    bool checked = false;
 };
 
-enum class WindowState : std::uint8_t { NoList, LoadedList, AddedList, Running };
-inline constexpr std::size_t kWindowStateCount = 4;
+enum class WindowState : std::uint8_t { NoList, LoadedList, CheckedList, AddedList, Running };
+inline constexpr std::size_t kWindowStateCount = 5;
 
-// The state whose row applies: a run outranks the list.
+// The state whose row applies: a run outranks the list, and a check's results
+// count only in a loaded list.
 WindowState StateOf(WindowHolds holds);
 
 enum class Caption : std::uint8_t { Check, Abort };

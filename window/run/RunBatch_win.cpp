@@ -109,7 +109,7 @@ void SetInHand(int index) {
     runEntries.inHand = RunEntryName(index);
 }
 
-void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status) {
+void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status, DWORD error) {
     EnterCriticalSection(&runEntries.lock);
     ResultBatch& results = runEntries.results[runEntries.filling];
     EntryResult& result = results.results[results.count++];
@@ -118,6 +118,7 @@ void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status) {
     std::memcpy(result.actualCrc, actualCrc, length);
     result.actualCrc[length] = '\0';
     result.status = status;
+    result.error = error;
     const bool full = results.count == kRunBatchSize;
     LeaveCriticalSection(&runEntries.lock);
     if (full) {

@@ -27,6 +27,7 @@ struct EntryResult {
     int index;
     char actualCrc[9];
     zavrik::EntryStatus status;
+    DWORD error; // a lost file: why it could not be opened
 };
 
 struct ResultBatch {
@@ -83,7 +84,7 @@ std::uint16_t RunEntryList(int index);
 void SetInHand(int index);
 // Worker: the entry's result, for the model at the next paint; when the batch
 // is full, the worker hands it over at once.
-void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status);
+void AddResult(int index, const char* actualCrc, zavrik::EntryStatus status, DWORD error = 0);
 // Worker, at the end of its loop: hands over the results not yet written.
 void SendResults();
 

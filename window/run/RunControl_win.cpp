@@ -29,6 +29,8 @@ volatile LONG liveWorkers = 0;
 volatile LONG runInHand = 0;
 // The list the window holds once its fill has ended; what the controls show.
 ListKind heldList = ListKind::None;
+// Its entries hold the results of the check run that ended last.
+bool heldCheckResults = false;
 bool closing = false; // Exit or the close box met a job in progress
 LONG listReplacements = 0;
 zavrik::ControlStates shownControls = zavrik::InitialControlStates();
@@ -189,6 +191,7 @@ void EnableControl(Control control, bool on) {
     case Control::OpenSfvItem: SetMenuItem(IDM_OPENSFV, on); break;
     case Control::AddFilesItem: SetMenuItem(IDM_ADDFILES, on); break;
     case Control::ClearListItem: SetMenuItem(IDM_CLEARLIST, on); break;
+    case Control::SaveResultsItem: SetMenuItem(IDM_SAVERESULTS, on); break;
     }
 }
 
@@ -198,6 +201,7 @@ zavrik::WindowHolds WhatTheWindowHolds() {
                  : KindOf(jobs.fill) == JobKind::AddFiles ? ListKind::Added
                                                           : ListKind::Loaded;
     holds.running = jobs.run != nullptr;
+    holds.checked = heldCheckResults;
     return holds;
 }
 
@@ -231,7 +235,8 @@ Job* NewJob(const JobType& type, void* work) {
 
 void AcceptJob(Job* job) {
     job->state = JobState::Waiting;
-    if (closing) { // nothing new starts while the window waits to close
+    heldCheckResults = false; // a fill replaces the entries, a run their results
+    if (closing) {            // nothing new starts while the window waits to close
         Enqueue(job);
         AbortJob(job);
         return;
@@ -349,6 +354,11 @@ void ShowAvailability() {
 
 void ListNowHolds(ListKind list) {
     heldList = list;
+    ShowAvailability();
+}
+
+void CheckResultsNowHeld(bool held) {
+    heldCheckResults = held;
     ShowAvailability();
 }
 

@@ -120,6 +120,9 @@ const Job* NamedFill(WPARAM id);
 void ShowAvailability();
 // Interface thread: a fill's end with its list shown whole: the window holds
 // a list of this kind from now on.
+// Interface thread: a check run's end: whether its entries now hold results
+// (until the next job is accepted or the list is replaced).
+void CheckResultsNowHeld(bool held);
 void ListNowHolds(zavrik::ListKind list);
 // Interface thread: whether the control is on, as last shown.
 bool ControlAvailable(zavrik::Control control);

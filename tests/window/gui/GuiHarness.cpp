@@ -129,14 +129,17 @@ zavrik::ControlStates ReadControlStates() {
     set(Control::OpenSfvItem, MenuItemEnabled(IDM_OPENSFV));
     set(Control::AddFilesItem, MenuItemEnabled(IDM_ADDFILES));
     set(Control::ClearListItem, MenuItemEnabled(IDM_CLEARLIST));
+    set(Control::SaveResultsItem, MenuItemEnabled(IDM_SAVERESULTS)); // off where there is none
     const std::string caption = WindowText(app.checkButton);
     states.checkCaption = caption == "Abort" ? zavrik::Caption::Abort : zavrik::Caption::Check;
     return states;
 }
 
 std::string Describe(const zavrik::ControlStates& states) {
-    static const char* names[] = {"CheckButton", "MakeButton", "Browse",   "PathEdit", "CheckSfv",
-                                  "MakeSfv",     "OpenSfv",    "AddFiles", "ClearList"};
+    static const char* names[] = {"CheckButton", "MakeButton", "Browse",  "PathEdit",
+                                  "CheckSfv",    "MakeSfv",    "OpenSfv", "AddFiles",
+                                  "ClearList",   "SaveResults"};
+    static_assert(std::size(names) == zavrik::kControlCount);
     std::string out;
     for (std::size_t i = 0; i < zavrik::kControlCount; ++i) {
         out += std::string(names[i]) + (states.enabled[i] ? "=on " : "=off ");
@@ -609,6 +612,22 @@ void DialogWatcher::Watch() {
     }
 }
 
+namespace {
+
+// Picks the type in a file dialog's type box as a user does, who chooses it
+// from the list: the dialog hears of the choice as it ends.
+void PickFileType(HWND dialog, int type) {
+    constexpr int kTypeBox = 0x470; // cmb1 of <dlgs.h>
+    HWND box = GetDlgItem(dialog, kTypeBox);
+    SendMessageA(box, CB_SETCURSEL, static_cast<WPARAM>(type - 1), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kTypeBox, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(box));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kTypeBox, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(box));
+}
+
+} // namespace
+
 void DialogWatcher::Handle(HWND dialog) {
     SeenDialog seen;
     seen.window = dialog;
@@ -653,6 +672,9 @@ void DialogWatcher::Handle(HWND dialog) {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     } else if (answer.kind == Answer::FileName && edit != nullptr) {
+        if (answer.fileType > 0) {
+            PickFileType(dialog, answer.fileType);
+        }
         SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.fileName.c_str()));
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));

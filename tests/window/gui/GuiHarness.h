@@ -195,6 +195,7 @@ class DialogWatcher {
         enum Kind { Ok, Cancel, FileName, Yes, Files, Leave, WideFileName } kind = Ok;
         std::string fileName;
         std::vector<std::string> names;
+        int fileType = 0; // FileName: the save dialog's type to pick first (1-based), 0: as shown
     };
 
     DialogWatcher();

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kControlNames[kControlCount] = {
     "CheckButton", "MakeButton",  "BrowseButton", "PathEdit",      "CheckSfvItem",
-    "MakeSfvItem", "OpenSfvItem", "AddFilesItem", "ClearListItem",
+    "MakeSfvItem", "OpenSfvItem", "AddFilesItem", "ClearListItem", "SaveResultsItem",
 };
 
 // "caption Abort; on: CheckButton ..." so a failure shows which control differs.
@@ -38,9 +38,12 @@ std::string Describe(Caption caption, std::initializer_list<Control> on) {
 using enum Control;
 using enum ListKind;
 
-const std::string kAllOn =
+const std::string kLoaded =
     Describe(Caption::Check, {CheckButton, MakeButton, BrowseButton, PathEdit, CheckSfvItem,
                               MakeSfvItem, OpenSfvItem, AddFilesItem, ClearListItem});
+const std::string kAllOn = Describe(
+    Caption::Check, {CheckButton, MakeButton, BrowseButton, PathEdit, CheckSfvItem, MakeSfvItem,
+                     OpenSfvItem, AddFilesItem, ClearListItem, SaveResultsItem});
 const std::string kNoList =
     Describe(Caption::Check, {BrowseButton, PathEdit, OpenSfvItem, AddFilesItem, ClearListItem});
 
@@ -52,7 +55,14 @@ struct Case {
 
 const Case kCases[] = {
     {"no list: start-up or Clear List", {None, false}, kNoList},
-    {"a loaded list, or a load in progress", {Loaded, false}, kAllOn},
+    {"a loaded list, or a load in progress", {Loaded, false}, kLoaded},
+    {"a loaded list with a check's results: they can be saved", {Loaded, false, true}, kAllOn},
+    // Only a loaded list's entries are checked: results elsewhere are none to save.
+    {"no list, whatever was checked", {None, false, true}, kNoList},
+    {"an added list, whatever was checked",
+     {Added, false, true},
+     Describe(Caption::Check, {MakeButton, BrowseButton, PathEdit, MakeSfvItem, OpenSfvItem,
+                               AddFilesItem, ClearListItem})},
     {"an added list, or Add Files in progress: Make, never Check",
      {Added, false},
      Describe(Caption::Check, {MakeButton, BrowseButton, PathEdit, MakeSfvItem, OpenSfvItem,
@@ -61,6 +71,9 @@ const Case kCases[] = {
     {"a run of a loaded list", {Loaded, true}, Describe(Caption::Abort, {CheckButton})},
     {"a run of an added list", {Added, true}, Describe(Caption::Abort, {CheckButton})},
     {"a run of no list", {None, true}, Describe(Caption::Abort, {CheckButton})},
+    {"a run of a list with results: nothing is saved meanwhile",
+     {Loaded, true, true},
+     Describe(Caption::Abort, {CheckButton})},
 };
 
 TEST(AvailabilityTest, FollowsWhatTheWindowHolds) {
