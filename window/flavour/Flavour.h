@@ -10,7 +10,9 @@
 //     ANSI code page, and the Windows versions it is written for;
 //   - the menu: "Save Results..." (IDM_SAVERESULTS) heads the File menu,
 //     greyed until there are results to save;
-//   - the version resource's file name and description.
+//   - the version resource's file name and description;
+//   - the file list's style: its header's items are buttons (no
+//     LVS_NOSORTHEADER), so that a click on one sorts the list.
 // zavrik.exe carries no manifest and keeps its resources as they have always been.
 #pragma once
 

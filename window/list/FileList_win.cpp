@@ -2,6 +2,7 @@
 
 #include "window/base/AppState_win.h"
 #include "window/base/PaintThrottle_win.h"
+#include "window/list/ListSort_win.h"
 #include "window/run/RunControl_win.h"
 
 #include <cstring>
@@ -59,6 +60,7 @@ void InitFileListColumns() {
 void ListDeleteAll() {
     entries.Clear();
     SendToList(LVM_DELETEALLITEMS, 0, 0);
+    ListShowFileOrder(); // a new list shows its file's order
 }
 
 void ListSetTextColor(COLORREF colour) {
@@ -264,6 +266,9 @@ FillSlot* NamedFillSlot(WPARAM id, LPARAM slot) {
 LRESULT OnFillEntry(FillSlot& slot) {
     // A fill that a newer one or Clear List superseded adds nothing more.
     if (slot.job->aborted == 0) {
+        if (entries.SortedBy()) {
+            ListShowFileOrder(); // a fill's entries follow those of their file, in its order
+        }
         for (int i = 0; i < slot.count; ++i) {
             entries.Append(slot.names[i], slot.withListedCrc ? slot.listedCrcs[i] : "",
                            slot.sizes[i], slot.withListedCrc ? slot.lists[i] : zavrik::kNoList,

@@ -9,6 +9,7 @@
 #include "window/jobs/Drop_win.h"
 #include "window/list/FileList_win.h"
 #include "window/list/ListCopy_win.h"
+#include "window/list/ListSort_win.h"
 #include "window/jobs/Loader_win.h"
 #include "window/jobs/Maker_win.h"
 #include "window/run/RunBatch_win.h"
@@ -98,7 +99,8 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 // The list asks for the texts it shows; its key presses serve Ctrl+A and
-// Ctrl+C. Every notification then goes to default processing.
+// Ctrl+C, and a click on its header sorts it. Every notification then goes to
+// default processing.
 LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header->hwndFrom == app.fileList && header->idFrom == IDC_FILELIST) {
@@ -108,6 +110,9 @@ LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         case LVN_ODFINDITEMA: return OnListFindItem(*reinterpret_cast<NMLVFINDITEMA*>(lParam));
         case LVN_ODFINDITEMW: return OnListFindItem(*reinterpret_cast<NMLVFINDITEMW*>(lParam));
         case LVN_KEYDOWN: OnFileListKeyDown(*reinterpret_cast<const NMLVKEYDOWN*>(lParam)); break;
+        case LVN_COLUMNCLICK:
+            OnListColumnClick(reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
+            break;
         default: break;
         }
     }

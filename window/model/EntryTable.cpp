@@ -22,6 +22,8 @@ void EntryTable::Clear() {
     std::vector<Row>().swap(rows_);
     std::string().swap(names_);
     lists_.clear();
+    sortedBy_.reset();
+    descending_ = false;
 }
 
 std::uint16_t EntryTable::AddList(std::string path, std::string shownPrefix) {
@@ -40,6 +42,7 @@ int EntryTable::Append(std::string_view name, std::string_view listed, std::uint
                        std::uint16_t list, std::uint32_t line) {
     Row row{};
     row.nameAt = static_cast<std::uint32_t>(names_.size());
+    row.appendedAt = static_cast<std::uint32_t>(rows_.size()); // beyond every row's before
     row.nameLength = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF));
     row.list = list;
     row.size = size;
@@ -103,6 +106,71 @@ bool EntryTable::HoldsCheckResults() const {
 void EntryTable::SetListed(int index, std::string_view listed) {
     Row& row = rows_[Slot(index)];
     CopyCrcText(row.listed, row.listedLength, listed);
+}
+
+namespace {
+
+char FoldedLetter(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Compares texts as the list orders them: letters of either case alike
+// first, then the bytes as they are, so that names differing in case alone
+// still have one order. Bytes beyond ASCII compare by value.
+int CompareText(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(FoldedLetter(a[i]));
+        const auto y = static_cast<unsigned char>(FoldedLetter(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return a.compare(b);
+}
+
+} // namespace
+
+std::vector<int> EntryTable::SortBy(EntryColumn column, bool descending) {
+    std::vector<int> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    // Ties fall back to the order appended, whichever way the column goes,
+    // so the result depends on the rows alone, not on the order they stood in.
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        int by = CompareText(ColumnText(a, column), ColumnText(b, column));
+        if (descending) {
+            by = -by;
+        }
+        return by != 0 ? by < 0 : rows_[Slot(a)].appendedAt < rows_[Slot(b)].appendedAt;
+    });
+    sortedBy_ = column;
+    descending_ = descending;
+    return Reorder(std::move(order));
+}
+
+std::vector<int> EntryTable::SortInAppendOrder() {
+    std::vector<int> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[rows_[i].appendedAt] = static_cast<int>(i);
+    }
+    sortedBy_.reset();
+    descending_ = false;
+    return Reorder(std::move(order));
+}
+
+std::vector<int> EntryTable::Reorder(std::vector<int> order) {
+    std::vector<Row> rows;
+    rows.reserve(rows_.size());
+    for (const int from : order) {
+        rows.push_back(rows_[Slot(from)]);
+    }
+    rows_.swap(rows);
+    return order;
 }
 
 } // namespace zavrik

@@ -11,6 +11,7 @@
 #include "core/sfv/WildSfv.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +87,24 @@ class EntryTable {
     bool HoldsCheckResults() const;
     void SetListed(int index, std::string_view listed);
 
+    // Reorders the rows by the text a column shows, its name case-insensitively
+    // with letter case breaking ties, and Status by its word; rows alike keep
+    // the order they were appended in. Returns, for each row's new index, the
+    // index it had before.
+    std::vector<int> SortBy(EntryColumn column, bool descending);
+    // Puts the rows back in the order they were appended; returns as SortBy.
+    std::vector<int> SortInAppendOrder();
+    // The column the rows were last sorted by, or none when they stand in
+    // the order appended; and whether that sort was descending.
+    std::optional<EntryColumn> SortedBy() const { return sortedBy_; }
+    bool SortedDescending() const { return descending_; }
+    // Where the row stood in the order appended.
+    int AppendedAt(int index) const { return static_cast<int>(rows_[Slot(index)].appendedAt); }
+
   private:
     struct Row {
         std::uint32_t nameAt;
+        std::uint32_t appendedAt;
         std::uint16_t nameLength;
         std::uint16_t list;
         std::uint64_t size;
@@ -103,10 +119,14 @@ class EntryTable {
     static std::size_t Slot(int index) { return static_cast<std::size_t>(index); }
     static void CopyCrcText(char (&field)[kCrcColumnChars], std::uint8_t& length,
                             std::string_view text);
+    // Puts the rows in this order of their present indexes; returns it.
+    std::vector<int> Reorder(std::vector<int> order);
 
     std::vector<Row> rows_;
     std::string names_; // every name, one after another, without terminators
     std::vector<ListSource> lists_;
+    std::optional<EntryColumn> sortedBy_;
+    bool descending_ = false;
 };
 
 } // namespace zavrik

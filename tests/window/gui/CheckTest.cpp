@@ -29,6 +29,23 @@ TEST_F(LoadAndCheck, LoadListsEntriesInFileOrderAndSumsTheSizesOfThoseThatOpen) 
     EXPECT_TRUE(watcher.Seen().empty());
 }
 
+// zavrik.exe's header is no row of buttons, and the list keeps its file's
+// order even when told of a click on a column (as LVN_COLUMNCLICK).
+TEST_F(LoadAndCheck, HeaderClicksLeaveTheRowsInFileOrder) {
+    const auto header = reinterpret_cast<HWND>(SendMessageA(app.fileList, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(0, GetWindowLongA(header, GWL_STYLE) & HDS_BUTTONS);
+    Load(File("set.sfv", "b.bin 22222222\r\na.bin 11111111\r\nc.bin 00000000\r\n"));
+    NMLISTVIEW click{};
+    click.hdr = {app.fileList, IDC_FILELIST, LVN_COLUMNCLICK};
+    for (int column = 0; column < 4; ++column) {
+        ClickColumnHeader(column);
+        click.iSubItem = column;
+        SendMessageA(app.mainWindow, WM_NOTIFY, IDC_FILELIST, reinterpret_cast<LPARAM>(&click));
+        EXPECT_EQ((Rows{"b.bin", "a.bin", "c.bin"}), Column(0)) << "column " << column;
+    }
+    EXPECT_EQ((Rows{"", "", "", ""}), SortArrows());
+}
+
 TEST_F(LoadAndCheck, RelativeNamesResolveAgainstTheCurrentDirectoryAtLoadTime) {
     File("here.bin", std::string(10, 'x'));
     const std::string sfv = File("set.sfv", "here.bin 00000000\r\n");

@@ -35,6 +35,33 @@ inline void Select(int row, bool selected) {
     SendMessageA(app.fileList, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
 }
 
+// Clicks the header item of a column with the mouse, as a user does: the
+// header tells the list, which tells the main window (LVN_COLUMNCLICK), when
+// its items are buttons.
+inline void ClickColumnHeader(int column) {
+    const auto header = reinterpret_cast<HWND>(SendMessageA(app.fileList, LVM_GETHEADER, 0, 0));
+    RECT item{};
+    SendMessageA(header, HDM_GETITEMRECT, column, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(header, WM_LBUTTONUP, 0, at);
+}
+
+// The sort arrow each header item shows (HDF_SORTUP, HDF_SORTDOWN): "up",
+// "down" or "".
+inline std::vector<std::string> SortArrows() {
+    const auto header = reinterpret_cast<HWND>(SendMessageA(app.fileList, LVM_GETHEADER, 0, 0));
+    std::vector<std::string> arrows;
+    for (int column = 0; column < 4; ++column) {
+        HDITEMA item{};
+        item.mask = HDI_FORMAT;
+        SendMessageA(header, HDM_GETITEMA, column, reinterpret_cast<LPARAM>(&item));
+        arrows.push_back(std::string((item.fmt & 0x0400) != 0 ? "up" : "") +
+                         ((item.fmt & 0x0200) != 0 ? "down" : ""));
+    }
+    return arrows;
+}
+
 // The text of an SFV file that lists name count times, each with checksum 0.
 inline std::string ManyEntries(const char* name, int count) {
     std::string text;

@@ -318,7 +318,8 @@ std::string ManifestOf(const std::string& path) {
 
 } // namespace
 
-TEST(ModernBuildResources, HoldsEveryResourceOfTheClassicBuildByteForByteButMenuAndVersion) {
+TEST(ModernBuildResources,
+     HoldsEveryResourceOfTheClassicBuildByteForByteButMenuVersionAndListStyle) {
     const ResourceMap classic = ResourcesOf(ProgramPath());
     ResourceMap modern = ResourcesOf(ProgramPath("ZAVRIK_MODERN_EXE"));
     ASSERT_FALSE(classic.empty());
@@ -336,6 +337,19 @@ TEST(ModernBuildResources, HoldsEveryResourceOfTheClassicBuildByteForByteButMenu
         classicRest.erase(key);
         modern.erase(key);
     }
+    // The dialog differs in its list's style alone: without LVS_NOSORTHEADER,
+    // the header's items are buttons.
+    const std::string dialogKey = ResourceKey(RT_DIALOG, MAKEINTRESOURCEA(IDD_MAIN), 1033);
+    ASSERT_EQ(1u, classic.count(dialogKey));
+    ASSERT_EQ(1u, modern.count(dialogKey));
+    std::string dialog = classic.at(dialogKey);
+    const std::string classicList("\x01\x92\x81\x50", 4); // 0x50819201, little-endian
+    const std::size_t at = dialog.find(classicList);
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_EQ(std::string::npos, dialog.find(classicList, at + 1));
+    EXPECT_EQ(dialog.replace(at, 4, "\x01\x12\x81\x50", 4), modern.at(dialogKey));
+    classicRest.erase(dialogKey);
+    modern.erase(dialogKey);
     EXPECT_TRUE(classicRest == modern)
         << classicRest.size() << " resources against " << modern.size();
 }
