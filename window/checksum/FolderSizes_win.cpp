@@ -372,11 +372,10 @@ SizeAnswer SizeOfListedName(FolderSizes& sizes, const char* name) {
     const auto number = static_cast<uint32_t>(folder - sizes.folders.data);
     const auto keyLength = static_cast<uint32_t>(leafLength);
     const uint32_t hash = HashUnits(number, key, keyLength);
-    if (sizes.entrySlots.capacity == 0) {
-        return MayOpenUnlisted(leaf, leafLength) ? kUnknown : kNotThere;
-    }
-    const uint32_t* slot = sizes.EntrySlot(number, key, keyLength, hash);
-    if (*slot == 0) {
+    const uint32_t* slot = sizes.entrySlots.capacity == 0
+                               ? nullptr // no folder listed so far held an entry
+                               : sizes.EntrySlot(number, key, keyLength, hash);
+    if (slot == nullptr || *slot == 0) {
         return MayOpenUnlisted(leaf, leafLength) ? kUnknown : kNotThere;
     }
     const Entry& entry = sizes.entries.data[*slot - 1];
