@@ -37,6 +37,7 @@ class FolderSizesTest : public ::testing::Test {
         WriteTestFile("a long file name.text", "ln");
         HANDLE file = CreateFileW(L"\u00E9t\u00E9.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << "no name beyond ASCII on this disk";
         DWORD written = 0;
         WriteFile(file, "eleven byte", 11, &written, nullptr);
         CloseHandle(file);
@@ -108,6 +109,7 @@ TEST_F(FolderSizesTest, LeavesToAnOpenWhatAListingCannotTell) {
     wchar_t shortName[MAX_PATH] = L"";
     GetShortPathNameW(L"a long file name.text", shortName, MAX_PATH);
     ASSERT_STRNE(L"a long file name.text", shortName);
+    ASSERT_TRUE(FileExists(InCodePage(shortName)));
     ExpectAnswers(*sizes, {
                               {"", SizeKnown::Unknown, 0},
                               {"folder.txt", SizeKnown::Unknown, 0}, // a folder, not a file
