@@ -197,7 +197,7 @@ echo "(bare: open, size and close of every listed file in one Wine process)"
 # load over the bare loop; the check of 10,000 files of 4 KiB over its bare
 # open/read/close loop. Figures only: a clock decides no exit status.
 echo
-if [ -n "${load_mb[zavrik]:-}" ] && [ "$(calc "${load_mb[before]:-0} > 0")" = 1 ]; then
+if [ -n "${load_mb[zavrik]:-}" ] && [ "$(calc "(${load_mb[before]:-0} > 0)")" = 1 ]; then
     printf 'memory after/before = %.2f (goal <= 0.25)\n' "$(calc "${load_mb[zavrik]} / ${load_mb[before]}")"
 else
     echo "memory after/before = - (goal <= 0.25; set ZAVRIK_BEFORE to measure it)"
