@@ -148,10 +148,11 @@ bool IsRefused(wchar_t c) {
            c == L'|';
 }
 
-// The system drops a part's trailing dots and blanks when it opens a name, so
-// such a part never matches a listed name as written; '.' and '..' are two.
-bool EndsStripped(const wchar_t* part, int length) {
-    return length == 0 || part[length - 1] == L'.' || part[length - 1] == L' ';
+// The system drops the trailing dots and blanks of each step of a path when
+// it opens a name, so such a step never matches a listed name as written;
+// '.' and '..' are two of them.
+bool EndsStripped(const wchar_t* step, int length) {
+    return length == 0 || step[length - 1] == L'.' || step[length - 1] == L' ';
 }
 
 // Names the system may open though a listing shows them otherwise: short
@@ -280,7 +281,7 @@ struct FolderSizes {
         return state;
     }
 
-    // The folder path (as written, '\\' between its parts), listed if it is
+    // The folder path (as written, '\\' between its steps), listed if it is
     // new; nullptr when there is no memory for it.
     Folder* FolderOf(const wchar_t* path, int length) {
         wchar_t key[kNameRoom];
@@ -339,25 +340,25 @@ SizeAnswer SizeOfListedName(FolderSizes& sizes, const char* name) {
     if (length <= 0 || IsSeparator(wide[0])) {
         return kUnknown;
     }
-    int partStart = 0;
+    int stepStart = 0;
     for (int i = 0; i < length; ++i) {
         if (IsSeparator(wide[i])) {
-            if (EndsStripped(wide + partStart, i - partStart)) {
+            if (EndsStripped(wide + stepStart, i - stepStart)) {
                 return kUnknown;
             }
             wide[i] = L'\\';
-            partStart = i + 1;
+            stepStart = i + 1;
         } else if (IsRefused(wide[i])) {
             return kUnknown;
         }
     }
-    // partStart is where the leaf begins: after the last separator, if any.
-    const wchar_t* leaf = wide + partStart;
-    const int leafLength = length - partStart;
+    // stepStart is where the leaf begins: after the last separator, if any.
+    const wchar_t* leaf = wide + stepStart;
+    const int leafLength = length - stepStart;
     if (EndsStripped(leaf, leafLength)) {
         return kUnknown;
     }
-    const int folderLength = partStart > 0 ? partStart - 1 : 0;
+    const int folderLength = stepStart > 0 ? stepStart - 1 : 0;
 
     Folder* folder = sizes.FolderOf(wide, folderLength);
     if (folder == nullptr || folder->state == FolderState::Failed) {

@@ -26,18 +26,18 @@ FolderSizes* NewFolderSizes();
 void FreeFolderSizes(FolderSizes* sizes);
 
 // The size of the file a listed name names: relative to the current folder,
-// in the process code page, '\\' or '/' between folders. The folder part (all
+// in the process code page, '\\' or '/' between folders. The folder path (all
 // before the last separator; none is the current folder) is listed the first
 // time a name in it is asked for; later names in it are answered from that
 // listing, matched without regard to letter case as the file system does.
 //
 // Unknown when a listing cannot give the answer that opening the file would:
 // a name that is not a plain relative path (a drive, a leading separator, a
-// network path, the device namespace), a part that is empty, '.', '..' or
-// ends in '.' or ' ' (the system strips those when it opens a name), a
-// wildcard or a ':' (a stream), a name not in the code page, a folder whose
-// listing failed, and an entry that is a folder or a reparse point (a link,
-// whose listed size is not its target's). A name the listing does not hold
+// network path, the device namespace), a step of the path that is empty,
+// '.', '..' or ends in '.' or ' ' (the system strips those when it opens a
+// name), a wildcard or a ':' (a stream), a name not in the code page, a
+// folder whose listing failed, and an entry that is a folder or a reparse
+// point (a link, whose listed size is not its target's). A name the listing does not hold
 // is Unknown too when the system might still open it under that name: a
 // short 8.3 name ('~') and a name beyond ASCII, whose letter case the file
 // system may fold otherwise than the listing's match does.
