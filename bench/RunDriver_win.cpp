@@ -162,14 +162,22 @@ int TimeMakeRun(const std::string& sfv, bool withSummary) {
     return 0;
 }
 
-void PrintMemory(const char* when, HANDLE process) {
+// Private memory is PagefileUsage from GetProcessMemoryInfo, the process's
+// commit charge: the bytes committed to it alone (its heap, stacks and the
+// pages it has written), not the system's DLLs it shares, so it grows with
+// what a list holds. Windows gives the same figure as PrivateUsage too, which
+// Wine leaves at 0. Compare builds under the same Wine with each other, not
+// with Windows.
+double PrintMemory(const char* when, HANDLE process) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(process, &counters, sizeof counters)) {
-        std::printf("%s: working set %.1f MB (peak %.1f MB), private %.1f MB (peak %.1f MB)\n",
-                    when, counters.WorkingSetSize / 1e6, counters.PeakWorkingSetSize / 1e6,
-                    counters.PagefileUsage / 1e6, counters.PeakPagefileUsage / 1e6);
+    if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+        return 0;
     }
+    std::printf("%s: working set %.1f MB (peak %.1f MB), private %.1f MB (peak %.1f MB)\n", when,
+                counters.WorkingSetSize / 1e6, counters.PeakWorkingSetSize / 1e6,
+                counters.PagefileUsage / 1e6, counters.PeakPagefileUsage / 1e6);
+    return counters.PagefileUsage / 1e6;
 }
 
 int TimeLoad(const std::string& sfv) {
@@ -190,11 +198,12 @@ int TimeLoad(const std::string& sfv) {
     const bool loaded = WaitClosely([&] { return Loaded(program, entries); }, kLongWaitMs);
     const double seconds = Now() - start;
     const int rows = program.ListRows();
-    PrintMemory("after the load", process);
+    const double privateAfter = PrintMemory("after the load", process);
     CloseHandle(process);
     Quit(program);
     std::printf("load: %d entries in %.3f s (%.1f us per entry)\nseconds=%.6f\n", rows, seconds,
                 rows > 0 ? seconds * 1e6 / rows : 0.0, seconds);
+    std::printf("private_after_mb=%.1f\n", privateAfter);
     return loaded ? 0 : 1;
 }
 

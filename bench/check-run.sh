@@ -5,11 +5,14 @@
 # reference, over one 1 GiB file and over 10,000 files of 4 KiB, page-cached.
 # Prints MB/s for each and the ratios, best of three interleaved rounds.
 #   bench/check-run.sh [BUILD_DIR]      (default: build/bench)
-# Also times loading an SFV file of 100,000 entries (elapsed time, peak memory)
-# and the per-file cost of a check next to a bare open/read/close loop.
+# Also times loading an SFV file of 100,000 entries in 10 folders of 10,000
+# files (seconds, private memory after the load) and the per-file cost of a
+# check next to a bare open/read/close loop, and prints each against its goal.
 #   ZAVRIK_BEFORE=OTHER/zavrik.exe bench/check-run.sh
 # adds another build of the program (an earlier commit's, say) to every table
 # as "before", timed by the same driver in the same rounds.
+#   ZAVRIK_BENCH_SKIP_BIG=1 bench/check-run.sh
+# leaves out the 1 GiB file (making it and reading it take minutes).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build/bench}")"
@@ -23,7 +26,7 @@ if [ "${ZAVRIK_BENCH_INSIDE:-}" != 1 ]; then
 
     data="$build/bench-data"
     mkdir -p "$data/small"
-    if [ ! -f "$data/big.sfv" ]; then
+    if [ "${ZAVRIK_BENCH_SKIP_BIG:-}" != 1 ] && [ ! -f "$data/big.sfv" ]; then
         echo "making the 1 GiB file and its SFV file"
         head -c $((1 << 30)) /dev/urandom >"$data/big.bin"
         (cd "$data" && cksfv big.bin >big.sfv)
@@ -33,11 +36,21 @@ if [ "${ZAVRIK_BENCH_INSIDE:-}" != 1 ]; then
         head -c $((10000 * 4096)) /dev/urandom | split -b 4096 -a 5 -d - "$data/small/f"
         (cd "$data/small" && cksfv f* >small.sfv)
     fi
-    if [ ! -f "$data/load100k.sfv" ]; then
-        # 100,000 entries naming the small files ten times over, relative to data/.
-        (cd "$data" && for round in 0 1 2 3 4 5 6 7 8 9; do
-            sed -n 's/^\(f[0-9]*\) \([0-9A-Fa-f]\{8\}\)\r\?$/small\\\1 \2/p' small/small.sfv
-        done >load100k.sfv)
+    if [ ! -f "$data/load/load100k.sfv" ]; then
+        # 100,000 entries in 10 folders of 10,000 files, relative to data/load/:
+        # d0\f00000 to d9\f09999, each a hard link to the small file of its
+        # name, so the CRCs are small.sfv's. Made aside, then moved in whole.
+        echo "making 10 folders of 10,000 files and their SFV file"
+        rm -rf "$data/load.new"
+        mkdir -p "$data/load.new"
+        for k in 0 1 2 3 4 5 6 7 8 9; do
+            mkdir "$data/load.new/d$k"
+            ln "$data"/small/f* "$data/load.new/d$k/"
+            sed -n "s/^\(f[0-9]*\) \([0-9A-Fa-f]\{8\}\)\r\?\$/d$k\\\\\1 \2/p" \
+                "$data/small/small.sfv"
+        done >"$data/load.new/load100k.sfv"
+        rm -rf "$data/load"
+        mv "$data/load.new" "$data/load"
     fi
     export ZAVRIK_BENCH_INSIDE=1 ZAVRIK_EXE="$build/bin/zavrik.exe"
     [ -z "${ZAVRIK_BEFORE:-}" ] || export ZAVRIK_BEFORE="$(realpath "$ZAVRIK_BEFORE")"
@@ -81,6 +94,8 @@ time_driver() {
 #   make     the make run, from the save dialog's OK to the last "done"
 #   before, makebefore   the same runs of the ZAVRIK_BEFORE build
 #   bare     open, ReadFile in 10,240-byte blocks, close, in one Wine thread
+# Sets check_x_bare: the zavrik check's time over the bare loop's.
+check_x_bare=""
 compare() {
     local label="$1" bytes="$2" sfv="$3" names="$4"
     shift 4
@@ -119,6 +134,7 @@ compare() {
             "$(calc "$rate / $rate7")" "$(calc "$rate / $ratecat")" \
             "$(calc "${best[$name]} / ${best[bare]}")"
     done
+    check_x_bare=$(calc "${best[zavrik]} / ${best[bare]}")
 }
 
 echo "CRC kernels in memory under Wine:"
@@ -127,11 +143,14 @@ tr -d '\r' <"$out/kernels.txt"
 
 before=""
 [ -z "${ZAVRIK_BEFORE:-}" ] || before="before"
-compare "one 1 GiB file" $((1 << 30)) "$data/big.sfv" "cat 7zz rhash cksfv zavrik $before bare" \
-    "$data/big.bin"
+if [ "${ZAVRIK_BENCH_SKIP_BIG:-}" != 1 ]; then
+    compare "one 1 GiB file" $((1 << 30)) "$data/big.sfv" "cat 7zz rhash cksfv zavrik $before bare" \
+        "$data/big.bin"
+fi
 small=("$data"/small/f*)
 compare "10,000 files of 4 KiB" $((10000 * 4096)) "$data/small/small.sfv" \
     "cat 7zz rhash cksfv zavrik make ${before:+before makebefore} bare" "${small[@]}"
+small_check_x_bare=$check_x_bare
 
 echo
 echo "per file, 10,000 files of 4 KiB, in one Wine process:"
@@ -140,31 +159,49 @@ echo "per file, 10,000 files of 4 KiB, in one Wine process:"
 tr -d '\r' <"$out/readloop.txt"
 
 # The load against its floor: open, size and close of every listed file, the
-# work the load does to sum the sizes. Best of three interleaved rounds.
-echo
-echo "loading an SFV file of 100,000 entries, best of 3:"
-load_best="" open_best="" before_best=""
+# work the load did to sum the sizes. Best of three interleaved rounds; the
+# private memory is the one after the load of the round with the best time.
+load100k="$data/load/load100k.sfv"
+declare -A load_s=() load_mb=()
+open_best=""
+# Runs one load of build $1 (zavrik or before) with program $2; keeps the best.
+time_load() {
+    local who="$1" exe="$2" s log="$out/load${3:-}.txt"
+    s=$(time_driver load "$load100k" ${3:+"$exe"}) || return 1
+    if [ -z "${load_s[$who]:-}" ] || [ "$(calc "$s < ${load_s[$who]}")" = 1 ]; then
+        load_s[$who]=$s
+        load_mb[$who]=$(sed -n 's/^private_after_mb=//p' "$log" | tr -d '\r')
+    fi
+}
 for round in 1 2 3; do
-    s=$(time_driver load "$data/load100k.sfv") || { echo "(the load did not finish)"; break; }
-    if [ -z "$load_best" ] || [ "$(calc "$s < $load_best")" = 1 ]; then
-        load_best=$s
-        tr -d '\r' <"$out/load.txt" | grep -v '^seconds=' >"$out/load-best.txt"
-    fi
-    if [ -n "$before" ]; then
-        s=$(time_driver load "$data/load100k.sfv" "$ZAVRIK_BEFORE") || break
-        if [ -z "$before_best" ] || [ "$(calc "$s < $before_best")" = 1 ]; then
-            before_best=$s
-            tr -d '\r' <"$out/load-before.txt" | grep -v '^seconds=' >"$out/load-before-best.txt"
-        fi
-    fi
-    s=$(time_driver opensize "$data/load100k.sfv")
+    s=$(time_driver opensize "$load100k")
     if [ -z "$open_best" ] || [ "$(calc "$s < $open_best")" = 1 ]; then open_best=$s; fi
+    time_load zavrik "$ZAVRIK_EXE" || { echo "(the load did not finish, see $out/load.txt)"; break; }
+    if [ -n "$before" ]; then
+        time_load before "$ZAVRIK_BEFORE" -before ||
+            { echo "(the load before did not finish, see $out/load-before.txt)"; break; }
+    fi
 done
-cat "$out/load-best.txt"
-printf 'bare open, size, close: %.3f s; the load takes %.2f x that\n' "$open_best" \
-    "$(calc "$load_best / $open_best")"
-if [ -n "$before_best" ]; then
-    echo "before:"
-    cat "$out/load-before-best.txt"
-    printf 'the load before took %.2f x the bare loop\n' "$(calc "$before_best / $open_best")"
+echo
+echo "loading 100,000 entries in 10 folders of 10,000 files, best of 3:"
+printf '%-8s %10s %18s %14s\n' build 'load s' 'private MB after' 'x bare loop'
+for who in zavrik before; do
+    [ -n "${load_s[$who]:-}" ] || continue
+    printf '%-8s %10.3f %18.1f %14.2f\n' "$who" "${load_s[$who]}" "${load_mb[$who]}" \
+        "$(calc "${load_s[$who]} / $open_best")"
+done
+printf '%-8s %10.3f %18s %14.2f\n' bare "$open_best" - 1
+echo "(bare: open, size and close of every listed file in one Wine process)"
+
+# The goals: memory after the load, this build's over the before build's; the
+# load over the bare loop; the check of 10,000 files of 4 KiB over its bare
+# open/read/close loop. Figures only: a clock decides no exit status.
+echo
+if [ -n "${load_mb[zavrik]:-}" ] && [ "$(calc "(${load_mb[before]:-0} > 0)")" = 1 ]; then
+    printf 'memory after/before = %.2f (goal <= 0.25)\n' "$(calc "${load_mb[zavrik]} / ${load_mb[before]}")"
+else
+    echo "memory after/before = - (goal <= 0.25; set ZAVRIK_BEFORE to measure it)"
 fi
+[ -z "${load_s[zavrik]:-}" ] ||
+    printf 'load/bare loop = %.2f (goal <= 0.25)\n' "$(calc "${load_s[zavrik]} / $open_best")"
+printf 'check/bare loop = %.2f (goal <= 1.2)\n' "$small_check_x_bare"
