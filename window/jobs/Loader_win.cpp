@@ -4,6 +4,7 @@
 #include "window/base/PaintThrottle_win.h"
 #include "window/run/RunControl_win.h"
 #include "window/base/StatusBar_win.h"
+#include "window/checksum/FolderSizes_win.h"
 #include "window/flavour/Flavour.h"
 #include "window/list/FileList_win.h"
 #include "core/sfv/ListReader.h"
@@ -50,6 +51,8 @@ struct LoadWork {
     char refusedText[400] = "";
     std::string boxText;
     FillBatch batch{}; // the entries on their way to the list
+    // The folders listed for the entries' sizes, on the worker.
+    FolderSizes* sizes = nullptr;
     // The window's reader gives no line numbers: the line of the text up to
     // countedTo, counted once as the entries come.
     const char* countedTo = nullptr;
@@ -146,6 +149,22 @@ std::string PathOfListedName(const LoadedList& list, std::string_view name) {
     return list.path.substr(0, slash == std::string::npos ? 0 : slash + 1) + std::string(name);
 }
 
+// A listed name's size from its folder's listing; a name that no listing can
+// answer is opened, as it would be without one.
+uint64_t SizeOfName(LoadWork& work, const char* name) {
+    if (work.sizes == nullptr) {
+        work.sizes = NewFolderSizes();
+    }
+    const SizeAnswer answer = work.sizes != nullptr ? SizeOfListedName(*work.sizes, name)
+                                                    : SizeAnswer{SizeKnown::Unknown, 0};
+    switch (answer.known) {
+    case SizeKnown::Found: return answer.size;
+    case SizeKnown::NotThere: return 0;
+    case SizeKnown::Unknown: break;
+    }
+    return SizeOfListedFile(name);
+}
+
 // One entry to the batch, its size to the total; false once superseded.
 bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::string_view crc,
                std::size_t line) {
@@ -171,8 +190,8 @@ bool ListEntry(LoadWork& work, std::uint16_t list, std::string_view name, std::s
     if (refusal == zavrik::NameRefusal::None) {
         // One list's names resolve against the current folder of the load;
         // several lists' each against its own list's folder.
-        size =
-            SizeOfListedFile(work.several ? PathOfListedName(source, shown + at).c_str() : shown);
+        size = work.several ? SizeOfListedFile(PathOfListedName(source, shown + at).c_str())
+                            : SizeOfName(work, shown);
     }
     batch.sizes[batch.count++] = size;
     app.totalBytes += size;
@@ -428,6 +447,8 @@ void OnLoadBegins(Job& job) {
 void LoadWorkOfJob(Job& job) {
     LoadWork& work = WorkOf<LoadWork>(job);
     RunLoad(job, work);
+    FreeFolderSizes(work.sizes); // the listings are the load's alone
+    work.sizes = nullptr;
     FillFinish(work.batch);
 }
 

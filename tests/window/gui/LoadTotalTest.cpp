@@ -25,3 +25,50 @@ TEST_F(LoadTotal, LoadSumsListedSizesIn64BitsAndTheCheckEndsAt100) {
     EXPECT_EQ(100, app.overallPercent.load());
     DeleteFileA((folder + "\\big.bin").c_str());
 }
+
+namespace {
+
+// Counts the opens of files whose path holds a marker: the listed files.
+struct OpenCounter {
+    using CreateFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                     HANDLE);
+    OpenCounter() : slot(ImportSlot("kernel32.dll", "CreateFileA")) {
+        real = reinterpret_cast<CreateFn>(SwapImport(slot, reinterpret_cast<void*>(Open)));
+    }
+    ~OpenCounter() { SwapImport(slot, reinterpret_cast<void*>(real)); }
+    static HANDLE WINAPI Open(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                              DWORD disposition, DWORD flags, HANDLE model) {
+        if (name != nullptr && std::string(name).find("listed-") != std::string::npos) {
+            InterlockedIncrement(&opens);
+        }
+        return real(name, access, share, security, disposition, flags, model);
+    }
+    void** slot;
+    static inline CreateFn real = nullptr;
+    static inline volatile LONG opens = 0;
+};
+
+} // namespace
+
+// The sizes come from one listing of each folder: no listed file is opened,
+// in any letter case it is named; a name no listing can answer still is.
+TEST_F(LoadTotal, LoadLearnsSizesFromFolderListingsWithoutOpeningTheFiles) {
+    CreateDirectoryA((folder + "\\one").c_str(), nullptr);
+    CreateDirectoryA((folder + "\\two").c_str(), nullptr);
+    std::string list;
+    uint64_t total = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = (i % 2 ? "one\\listed-" : "two\\listed-") + std::to_string(i);
+        File(name.c_str(), std::string(static_cast<std::size_t>(i), 'x'));
+        total += static_cast<uint64_t>(i);
+        // Every other name in another letter case, as the file system matches it.
+        list += (i % 4 == 0 ? "TWO\\LISTED-" + std::to_string(i) : name) + " 00000000\r\n";
+    }
+    list += "missing\\listed-gone 00000000\r\none\\.\\listed-1 00000000\r\n";
+    SetCurrentDirectoryA(folder.c_str());
+    OpenCounter counter;
+    Load(File("set.sfv", list));
+    ASSERT_EQ(42, ListRows());
+    EXPECT_EQ(total + 1u, app.totalBytes); // one\.\listed-1 counted through its own open
+    EXPECT_EQ(1, OpenCounter::opens) << "listed files opened for their sizes";
+}
