@@ -579,11 +579,15 @@ void AcceptSeveralLists(const std::vector<std::string>& paths) {
         work->lists.push_back(std::move(list));
     }
     work->several = true;
-    // A check resolves the shown names in the common folder; without one every
+    // A check resolves the shown names in the common folder (the path kept is
+    // the first list's name there, which Make proposes); without one every
     // shown name holds its list's whole folder.
+    const std::size_t slash = full[0].find_last_of("\\/");
+    const std::string inCommon =
+        common + full[0].substr(slash == std::string::npos ? 0 : slash + 1);
     const bool oneFolder = !common.empty() && full.size() > 1;
     std::snprintf(app.sfvPath, sizeof app.sfvPath, "%s",
-                  oneFolder ? (common + "*.sfv").c_str() : full[0].c_str());
+                  oneFolder ? inCommon.c_str() : full[0].c_str());
     AcceptLoad(work);
 }
 
