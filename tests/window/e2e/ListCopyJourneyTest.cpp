@@ -24,20 +24,6 @@ void PressWithControl(WORD key) {
     SendKeys({{VK_CONTROL, true}, {key, true}, {key, false}, {VK_CONTROL, false}});
 }
 
-// A left click at a point of the screen. Each event carries the point, so a
-// pointer move the program has still to handle cannot take the click elsewhere.
-void ClickAt(POINT point) {
-    const DWORD buttons[] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    INPUT inputs[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        inputs[i].type = INPUT_MOUSE;
-        inputs[i].mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        inputs[i].mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        inputs[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons[i];
-    }
-    SendInput(3, inputs, sizeof(INPUT));
-}
-
 // Where typed keys go: the focus of the thread whose window is in front.
 HWND KeyboardFocus() {
     GUITHREADINFO info{};

@@ -79,6 +79,11 @@ class RemoteProgram {
     bool crashReported_ = false;
 };
 
+// A left click at a point of the screen, as the mouse gives it. Each event
+// carries the point, so a pointer move the program has still to handle cannot
+// take the click elsewhere.
+void ClickAt(POINT point);
+
 // Waits, polling, until done() holds or timeoutMs passes. Gives up at once
 // when the program under test has crashed: nothing it waits for can come.
 template <class Done> bool WaitUntil(Done done, DWORD timeoutMs = 15000) {

@@ -15,19 +15,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-// A left click at a point of the screen; each event carries the point.
-void ClickAt(POINT point) {
-    const DWORD buttons[] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    INPUT inputs[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        inputs[i].type = INPUT_MOUSE;
-        inputs[i].mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        inputs[i].mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        inputs[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons[i];
-    }
-    SendInput(3, inputs, sizeof(INPUT));
-}
-
 Rows Column(const RemoteProgram& program, int column) {
     Rows texts;
     for (int row = 0; row < program.ListRows(); ++row) {
