@@ -591,6 +591,24 @@ void AcceptSeveralLists(const std::vector<std::string>& paths) {
     AcceptLoad(work);
 }
 
+// Where several lists may be loaded at once: a text of quoted paths loads
+// them; false when the text is not of that form (or too long to be read).
+bool StartSeveralLists(HWND window, int length) {
+    if (!TheFlavour().opensSeveralLists || length >= kMaxListsText) {
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    GetDlgItemTextA(window, IDC_SFVPATH, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    const std::vector<std::string> paths = zavrik::SplitQuotedPaths(text);
+    if (paths.empty()) {
+        return false;
+    }
+    acceptedUpdate = ++pathUpdates;
+    AcceptSeveralLists(paths);
+    return true;
+}
+
 } // namespace
 
 void StartSfvLoad(HWND window) {
@@ -598,15 +616,7 @@ void StartSfvLoad(HWND window) {
         return; // the path box is off while a run is in progress
     }
     const int length = GetWindowTextLengthA(GetDlgItem(window, IDC_SFVPATH));
-    if (TheFlavour().opensSeveralLists && length > kMaxPathBoxText && length < kMaxListsText) {
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        GetDlgItemTextA(window, IDC_SFVPATH, text.data(), length + 1);
-        text.resize(static_cast<std::size_t>(length));
-        const std::vector<std::string> paths = zavrik::SplitQuotedPaths(text);
-        if (!paths.empty()) {
-            acceptedUpdate = ++pathUpdates;
-            AcceptSeveralLists(paths);
-        }
+    if (StartSeveralLists(window, length)) {
         return;
     }
     // Only the first 254 characters would be read, and they could name
@@ -617,14 +627,6 @@ void StartSfvLoad(HWND window) {
     char path[sizeof app.sfvPath];
     GetDlgItemTextA(window, IDC_SFVPATH, path, kMaxPathBoxText + 1);
     const LONG order = ++pathUpdates;
-    if (TheFlavour().opensSeveralLists && path[0] == '"') {
-        const std::vector<std::string> paths = zavrik::SplitQuotedPaths(path);
-        if (!paths.empty()) {
-            acceptedUpdate = order;
-            AcceptSeveralLists(paths);
-        }
-        return;
-    }
     switch (WhereThePathLeads(path)) {
     case PathPlace::Device: return; // a device's read could block beyond any abort
     case PathPlace::Network: ProbeOverTheNetwork(path, order); return;
